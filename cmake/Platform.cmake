@@ -1,0 +1,15 @@
+# Compiler settings shared by every target, for mingw-w64 and for MSVC.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+if(MSVC)
+  # The static runtime: the binaries depend on system DLLs only.
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  add_compile_options(/W4 /utf-8 /permissive-)
+  add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
+else()
+  add_compile_options(-Wall -Wextra)
+endif()
+
+# gatewright_gui_program(<target>): a program of the graphical subsystem.
+function(gatewright_gui_program target)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+endfunction()

@@ -1,0 +1,111 @@
+#pragma once
+// Helpers for the Windows test programs: scratch folders, files, processes
+// and waiting on conditions. Tests run in parallel, so everything a test
+// makes is its own (its folder, its processes) and is removed on every path.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestConfig.h"
+
+namespace testing_support {
+
+// Folder of the built binaries (deliverables, stand-ins, test programs).
+std::wstring BinDir();
+// Full path of a built binary by file name, e.g. L"Respawner.exe".
+std::wstring BinPath(const std::wstring& fileName);
+// File name of the stand-in launcher (the LAUNCHER_EXE_NAME setting).
+inline std::wstring LauncherExeName() { return GATEWRIGHT_LAUNCHER_EXE_NAME; }
+
+std::wstring Widen(const std::string& text, UINT codePage = CP_UTF8);
+std::string Narrow(const std::wstring& text, UINT codePage = CP_UTF8);
+
+// A fresh folder under %TEMP%, named after the running test, removed with
+// everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    // path() + L"\\" + relative.
+    std::wstring operator/(const std::wstring& relative) const;
+
+private:
+    std::wstring path_;
+};
+
+bool RemoveTree(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+bool DirectoryExists(const std::wstring& path);
+// Whole file as bytes; empty when it cannot be read (see FileExists).
+std::string ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// Copies a built binary into folder (same file name); true on success.
+bool CopyBinary(const std::wstring& fileName, const std::wstring& folder);
+// Names of the entries of a folder (no "." and ".."), sorted.
+std::vector<std::wstring> ListFolder(const std::wstring& folder);
+
+// Polls condition every 20 ms until it holds or timeoutMs has passed.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// A child process that is ended (exit code 1) if it is still running when the
+// object goes, so no test leaves a process behind.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // CreateProcessW(application, commandLine, ..., currentDirectory).
+    // extraEnvironment holds "NAME=value" entries added to this process's own.
+    bool Start(const std::wstring& application, const std::wstring& commandLine,
+               const std::wstring& currentDirectory = L"",
+               const std::vector<std::wstring>& extraEnvironment = {});
+    bool running() const;
+    DWORD pid() const { return pid_; }
+    HANDLE handle() const { return process_; }
+    // Waits for the end; true when it ended within timeoutMs.
+    bool Wait(DWORD timeoutMs);
+    // Exit code as Windows reports it (not cut to 8 bits); STILL_ACTIVE while running.
+    DWORD ExitCode() const;
+    void Terminate();
+
+private:
+    void Close();
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// Ids of the running processes whose executable base name equals name exactly.
+std::vector<DWORD> ProcessesNamed(const std::wstring& name);
+bool ProcessAlive(DWORD pid);
+// Ends a process by id (exit code 1); true when it is gone afterwards.
+bool KillProcess(DWORD pid);
+
+// The stand-in launcher. Command-line tokens it understands:
+//   --stay=MS       end by itself after MS milliseconds (default: 120 s,
+//                   a cap so that nothing is left running for long)
+//   --window=TITLE  show a top-level window with that title (no blanks)
+// When the environment holds FAKE_LAUNCHER_RECORD_DIR, each instance writes
+// <dir>\<pid>.txt at start: "cmdline=" + GetCommandLineA() and "cwd=" + the
+// current directory, one per line, the file appearing only when complete.
+struct LauncherRecord {
+    DWORD pid = 0;
+    std::string commandLine;
+    std::string currentDirectory;
+};
+std::vector<LauncherRecord> ReadLauncherRecords(const std::wstring& recordDir);
+// "FAKE_LAUNCHER_RECORD_DIR=<dir>", for ChildProcess::Start's environment.
+std::wstring LauncherRecordEnvironment(const std::wstring& recordDir);
+
+}  // namespace testing_support
