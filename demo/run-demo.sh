@@ -1,4 +1,11 @@
 #!/usr/bin/env bash
-# The demonstration of ./dev run: DIST (the deliverables) and BUILD (the build
-# that made them) as arguments; runs under the Wine prefix in RIG_WINEPREFIX.
-echo "no demonstration yet"
+# The demonstration of ./dev run. Arguments: DIST (the deliverables) and
+# BUILD (the build that made them, for the stand-ins). Runs in the Wine prefix
+# that RIG_WINEPREFIX names, on the display that ./dev started.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+for part in rigsight-demo.sh respawner-demo.sh; do
+  if [ -f "$here/$part" ]; then
+    bash "$here/$part" "$@"
+  fi
+done
