@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cwchar>
 #include <map>
 
 namespace testing_support {
