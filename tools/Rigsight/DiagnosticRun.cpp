@@ -1,21 +1,135 @@
-// Placeholder until the diagnostic run lands: the progress protocol and the
-// completion message only.
 #include "DiagnosticRun.h"
 
 #include <commctrl.h>
+#include <direct.h>
+#include <share.h>
+#include <shlobj.h>
+#include <stdio.h>
+
+#include <memory>
+
+#include "DiagnosticTests.h"
+#include "RigsightSettings.h"
+#include "RunCommand.h"
+#include "UniqueHandle.h"
+
+const RunTableRow kRunTable[kRunLength] = {
+    {"Dxdiag", RunArgument::Empty, L" /C echo Dxdiag test failed! >> report.txt"},
+    {"Tasklist", RunArgument::Empty, L" /C echo Tasklist test failed! >> report.txt"},
+    {"Sysinfo", RunArgument::Empty, L" /C echo Sysinfo test failed! >> report.txt"},
+    {"Registry", RunArgument::Empty, L" /C echo Registry listing test failed! >> report.txt"},
+    {"LauncherSettings", RunArgument::Empty, L" /C echo Launcher Settings test failed! >> report.txt"},
+    {"Tree", RunArgument::Empty, L" /C echo Tree Listing test failed! >> report.txt"},
+    {"Bholist", RunArgument::Empty, L" /C echo BHO listing test failed! >> report.txt"},
+    {"Uac", RunArgument::Empty, L" /C echo UAC test failed! >> report.txt"},
+    {"Ipconfig", RunArgument::Empty, L" /C echo ipconfig test failed! >> report.txt"},
+    {"Antivirus", RunArgument::Empty, L" /C echo Antivirus test failed! >> report.txt"},
+    {"Hostfile", RunArgument::Empty, L" /C echo Hostfile test failed! >> report.txt"},
+    {"Log", RunArgument::Empty, L" /C echo Log test failed! >> report.txt"},
+    {"Netstat", RunArgument::Empty, L" /C echo Netstat test failed! >> report.txt"},
+    {"Ping", RunArgument::HostList, L" /C echo Ping test failed! >> report.txt"},
+    {"Pathping", RunArgument::HostList, L" /C echo Pathping test failed! >> report.txt"},
+    {"Version", RunArgument::VersionText, L" /C echo Version test failed! >> report.txt"},
+};
 
 DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
-    RunParameters* run = static_cast<RunParameters*>(parameters);
+    std::unique_ptr<RunParameters> run(static_cast<RunParameters*>(parameters));
     RunDiagnostics(run->progressBar, run->dialog, run->versionText);
-    delete run;
     return 0;
 }
 
-bool RunDiagnostics(HWND progressBar, HWND dialog, const std::string&) {
-    SendMessageW(progressBar, PBM_SETRANGE, 0, 0x00AA0000);
+bool RunDiagnostics(HWND progressBar, HWND dialog, const std::string& versionText) {
+    // Created before the first test runs, destroyed after the completion
+    // message has been handled.
+    DxdiagTest dxdiag;
+    TasklistTest tasklist;
+    SysinfoTest sysinfo;
+    RegistryTest registry;
+    LauncherSettingsTest launcherSettings;
+    TreeTest tree;
+    BholistTest bholist;
+    UacTest uac;
+    IpconfigTest ipconfig;
+    AntivirusTest antivirus;
+    HostfileTest hostfile;
+    LogTest log;
+    NetstatTest netstat;
+    PingTest ping;
+    PathpingTest pathping;
+    VersionTest version;
+    // In the order of kRunTable: the Dxdiag command writes the report anew,
+    // the LauncherSettings test writes the listing file that Tree and then
+    // Log read, and Log deletes it.
+    BaseTest* const tests[kRunLength] = {&dxdiag,   &tasklist,  &sysinfo,  &registry, &launcherSettings, &tree,
+                                         &bholist,  &uac,       &ipconfig, &antivirus, &hostfile,        &log,
+                                         &netstat,  &ping,      &pathping, &version};
+
+    const std::string hostList = RIGSIGHT_HOST_LIST;
+    RunStep steps[kRunLength];
+    for (std::size_t i = 0; i < kRunLength; ++i) {
+        steps[i].test = tests[i];
+        steps[i].failureNotice = kRunTable[i].failureNotice;
+        switch (kRunTable[i].argument) {
+            case RunArgument::Empty: break;
+            case RunArgument::HostList: steps[i].argument = hostList; break;
+            case RunArgument::VersionText: steps[i].argument = versionText; break;
+        }
+    }
+    RunTestSequence(steps, kRunLength, progressBar, dialog);
+    return true;
+}
+
+void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, HWND dialog) {
+    SendMessageW(progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 170));
     SendMessageW(progressBar, PBM_SETSTEP, 10, 0);
+    SendMessageW(progressBar, PBM_STEPIT, 0, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        // RunCommand returns once the notice's interpreter has ended, so the
+        // notice is in the report before the next test starts.
+        if (!steps[i].test->Run(steps[i].argument)) RunCommand(steps[i].failureNotice, false);
+        if (i + 1 < count) SendMessageW(progressBar, PBM_STEPIT, 0, 0);
+    }
+    CopyReportToDocuments();
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     SendMessageW(progressBar, PBM_SETPOS, 0, 0);
     SendMessageW(dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
-    return true;
+}
+
+namespace {
+
+// The report the commands wrote, by the current directory's path in the ANSI
+// code page. When that path cannot be had (longer than its 260 bytes, or
+// holding characters the code page lacks) the relative name reaches the same
+// file through the process's own current directory.
+UniqueFile OpenReportSource() {
+    char directory[MAX_PATH] = {};
+    UniqueFile source;
+    if (_getcwd(directory, MAX_PATH) != nullptr) {
+        source.reset(_fsopen((std::string(directory) + "\\report.txt").c_str(), "rb", _SH_DENYNO));
+    }
+    if (!source) source.reset(_fsopen("report.txt", "rb", _SH_DENYNO));
+    return source;
+}
+
+}  // namespace
+
+void CopyReportToDocuments() {
+    wchar_t documents[MAX_PATH] = {};
+    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    // Without a Documents folder there is no place for the copy; an empty
+    // path would put it at the root of the current drive.
+    if (FAILED(result) || documents[0] == L'\0') return;
+    std::wstring destinationPath = std::wstring(documents) + L"\\report.txt";
+
+    UniqueFile source = OpenReportSource();
+    // Emptied even when there is no source, so no earlier run's report is
+    // left to be taken for this one.
+    UniqueFile destination(_wfsopen(destinationPath.c_str(), L"wb", _SH_DENYNO));
+    if (!source || !destination) return;
+
+    char buffer[65536];
+    std::size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), source.get())) > 0) {
+        if (fwrite(buffer, 1, count, destination.get()) != count) break;
+    }
 }
