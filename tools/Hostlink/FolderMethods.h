@@ -1,10 +1,16 @@
 #pragma once
 // renameFolder, checkFolderExists, deleteFolder, listFolder, isPathDirectory.
 
+#include <string>
+
 #include "Hostlink.h"
 
 namespace hostlink {
 
+// The rename status of moving source to target (ANSI paths) with
+// MoveFileExW: 0 when moved, -1 when not. It copies across volumes where
+// needed and never replaces an existing target.
+int32_t MoveFolder(const std::string& source, const std::string& target);
 // Rename status of moving the first "&"-separated part to the second (ANSI
 // paths): 0 when moved, -1 when not (also for fewer than two parts and for
 // a part longer than 319 bytes).
