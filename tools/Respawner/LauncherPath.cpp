@@ -9,3 +9,5 @@ std::string BuildLauncherPath(const std::string& ownPath, const std::string& mod
 std::string BuildLauncherCommandLine(const std::string& launcherPath, const std::string& extraArguments) {
     return "\"" + launcherPath + "\" " + extraArguments;
 }
+
+bool OwnPathReadWhole(size_t length, size_t room) { return length > 0 && length < room; }

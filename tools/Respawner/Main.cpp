@@ -17,17 +17,15 @@ namespace {
 const DWORD kOwnPathRoom = 2048;
 
 // Reads the full path of Respawner's own executable. Returns 0, or the error
-// code with which starting the launcher fails: a path that was not read whole
-// must not be used, since a cut path or a bare module name would start an
-// executable from some other folder.
+// code with which starting the launcher then fails (see OwnPathReadWhole).
 DWORD ReadOwnPath(std::string& ownPath) {
     char buffer[kOwnPathRoom] = {};
     DWORD length = GetModuleFileNameA(nullptr, buffer, kOwnPathRoom);
-    if (length == 0) {
-        DWORD error = GetLastError();
+    DWORD error = GetLastError();
+    if (!OwnPathReadWhole(length, kOwnPathRoom)) {
+        if (length != 0) return ERROR_INSUFFICIENT_BUFFER;
         return error != 0 ? error : ERROR_BAD_PATHNAME;
     }
-    if (length >= kOwnPathRoom) return ERROR_INSUFFICIENT_BUFFER;
     ownPath.assign(buffer, length);
     return 0;
 }
