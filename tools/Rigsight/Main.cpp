@@ -1,0 +1,18 @@
+// Rigsight: the support diagnostics program. Its whole user interface is one
+// modal dialog; the diagnostic run works on a thread of its own.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "MainDialog.h"
+#include "StartupPaths.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The link control and the progress bar come from common controls 6.
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+
+    SetPaths(FixStartupPaths());
+    ShowMainDialog(GetModuleHandleW(nullptr));
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Identifiers shared by the resource scripts and the code.
+
+// Dialog template and icon group.
+#define IDD_MAIN 9
+#define IDI_RIGSIGHT 105
+
+// String table.
+#define IDS_ABOUT_CAPTION 104
+#define IDS_VERSION_PREFIX 105
+#define IDS_VERSION_SUFFIX 106
+#define IDS_CHECK_UPDATES 107
+#define IDS_MENU_ABOUT 108
+#define IDS_MENU_VERSION 109
+#define IDS_MENU_TITLE 110
+#define IDS_SITE_LINK 111
+#define IDS_OPEN_LOCATION 112
+#define IDS_OPEN_REPORT 113
+#define IDS_RUN_TESTS 114
+#define IDS_DONE_TEXT 115
+#define IDS_DONE_CAPTION 116
+#define IDS_VERSION_CAPTION 117
+#define IDS_ABOUT_TEXT 118
+#define IDS_DOWNLOAD_NOT_STARTED 119
+#define IDS_DOWNLOAD_NOT_STARTED_CAPTION 120
+#define IDS_NEW_VERSION 121
+#define IDS_NEW_VERSION_CAPTION 122
+#define IDS_UP_TO_DATE 123
+#define IDS_UP_TO_DATE_CAPTION 124
+#define IDS_DOWNLOAD_NOT_FINISHED 125
+#define IDS_DOWNLOAD_NOT_FINISHED_CAPTION 126
+
+// Commands of the dialog (the whole wParam of WM_COMMAND).
+#define IDC_OPEN_LOCATION 1001
+#define IDC_OPEN_REPORT 1002
+#define IDC_RUN_TESTS 1004
+#define IDM_CHECK_UPDATES 1005
+#define IDM_ABOUT 1007
+#define IDM_VERSION 1008
