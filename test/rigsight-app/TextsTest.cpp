@@ -8,6 +8,7 @@
 
 #include "RigsightSettings.h"
 #include "RigsightUi.h"
+#include "Languages.h"
 #include "TestSupport.h"
 
 using namespace testing_support;
@@ -16,28 +17,6 @@ using namespace rigsight_ui;
 namespace {
 
 std::wstring RigsightExe() { return BinPath(L"Rigsight.exe"); }
-
-struct Language {
-    const char* name;
-    LANGID table;           // the string table it must show
-    const char* lcAll;      // what selects it under Wine
-    const wchar_t* runTests;  // text 114 as a native speaker reads it
-    const wchar_t* linkSuffix;
-};
-
-const Language kLanguages[] = {
-    {"English", MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), "en_US.UTF-8", L"Run Tests", L""},
-    {"German", MAKELANGID(LANG_GERMAN, SUBLANG_NEUTRAL), "de_DE.UTF-8", L"Tests ausführen", L"/de"},
-    {"Spanish", MAKELANGID(LANG_SPANISH, SUBLANG_NEUTRAL), "es_ES.UTF-8", L"Ejecutar pruebas", L""},
-    {"French", MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), "fr_FR.UTF-8", L"Lancer les tests", L"/fr"},
-    {"Russian", MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), "ru_RU.UTF-8", L"Запустить тесты", L""},
-    {"Chinese", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), "zh_CN.UTF-8", L"运行测试", L""},
-    // Other countries of a language take its neutral table.
-    {"SwissGerman", MAKELANGID(LANG_GERMAN, SUBLANG_NEUTRAL), "de_CH.UTF-8", L"Tests ausführen", L"/de"},
-    {"CanadianFrench", MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), "fr_CA.UTF-8", L"Lancer les tests", L"/fr"},
-    {"MexicanSpanish", MAKELANGID(LANG_SPANISH, SUBLANG_NEUTRAL), "es_MX.UTF-8", L"Ejecutar pruebas", L""},
-    {"BritishEnglish", MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), "en_GB.UTF-8", L"Run Tests", L""},
-};
 
 // Identifier and room (characters including the terminating zero).
 struct TextRoom {
@@ -86,37 +65,7 @@ TEST_P(Languages, TableIsCompleteWithinItsRoomsWithIntactLink) {
     }
 }
 
-TEST_P(Languages, DialogMenuAndVersionBoxShowTheUsersLanguage) {
-    const Language& language = GetParam();
-    auto table = [&](UINT id) { return TableText(RigsightExe(), language.table, id); };
-    ScratchDir dir;
-    Rigsight app;
-    ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=" + Widen(language.lcAll)}));
-
-    EXPECT_EQ(WindowText(app.dialog()), L"Rigsight");  // the caption in every language
-    EXPECT_EQ(WindowText(app.Control(kRunTests)), language.runTests);
-    EXPECT_EQ(WindowText(app.Control(kOpenReport)), table(113));
-    EXPECT_EQ(WindowText(app.Control(kOpenLocation)), table(112));
-    EXPECT_EQ(WindowText(app.ControlOfClass(L"SysLink")), table(111));
-
-    MenuBar bar;
-    ASSERT_TRUE(ReadMenuBar(app, dir.path(), &bar));
-    ASSERT_EQ(bar.titles.size(), 1u);
-    EXPECT_EQ(bar.titles[0], table(110));
-    ASSERT_EQ(bar.firstPopup.size(), 3u);
-    EXPECT_EQ(bar.firstPopup[0].text, table(108));
-    EXPECT_EQ(bar.firstPopup[1].text, table(109));
-    EXPECT_EQ(bar.firstPopup[2].text, table(107));
-
-    PostCommand(app.dialog(), kVersion);
-    Box box;
-    ASSERT_TRUE(WaitForBox(app.pid(), 20000, &box));
-    EXPECT_EQ(box.text, Cut(table(105) + L"1.5" + table(106), 150));
-    EXPECT_EQ(box.caption, table(117));
-    ASSERT_TRUE(CloseBox(app.pid(), box.window));
-}
-
-INSTANTIATE_TEST_SUITE_P(Rigsight, Languages, ::testing::ValuesIn(kLanguages),
+INSTANTIATE_TEST_SUITE_P(Rigsight, Languages, ::testing::ValuesIn(kLanguages, kLanguages + kLanguageCount),
                          [](const ::testing::TestParamInfo<Language>& info) { return info.param.name; });
 
 TEST(Resources, DialogTemplateIsTheExtendedOneOfNineWithNoControls) {
