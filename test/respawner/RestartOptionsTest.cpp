@@ -82,11 +82,11 @@ int32_t ReferenceNumber(const std::string& token) {
 
 TEST(ReadNumber, AgreesWithTheRuntimeOnRandomTokens) {
     const std::string alphabet = "0123456789abcdefABCDEFxXgz+- \t\n\x80\xff";
-    std::mt19937 random(20240501u);
+    std::mt19937 generator(20240501u);
     for (int i = 0; i < 200000; ++i) {
         std::string token;
-        size_t length = random() % 24;
-        for (size_t k = 0; k < length; ++k) token += alphabet[random() % alphabet.size()];
+        size_t length = generator() % 24;
+        for (size_t k = 0; k < length; ++k) token += alphabet[generator() % alphabet.size()];
         ASSERT_EQ(ReadNumber(token), ReferenceNumber(token)) << "token \"" << token << "\"";
     }
 }
@@ -195,18 +195,18 @@ void ExpectSound(const std::string& text) {
 
 TEST(ParseRestartOptions, ArbitraryInput) {
     // 32 KiB of random bytes with many spaces and options mixed in.
-    std::mt19937 random(7u);
+    std::mt19937 generator(7u);
     const char* const pieces[] = {"/pid", "/force", "/modulename", "/norestart", " ", "  ", "0x", "0"};
     for (int round = 0; round < 40; ++round) {
         std::string text;
         while (text.size() < 32 * 1024) {
-            unsigned roll = random() % 16;
+            unsigned roll = generator() % 16;
             if (roll < 3) {
-                text += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
+                text += pieces[generator() % (sizeof(pieces) / sizeof(pieces[0]))];
             } else if (roll < 6) {
                 text += ' ';
             } else {
-                char byte = static_cast<char>(1 + random() % 255);  // any byte but the terminator
+                char byte = static_cast<char>(1 + generator() % 255);  // any byte but the terminator
                 text += byte;
             }
         }
