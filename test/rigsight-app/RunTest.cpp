@@ -151,7 +151,8 @@ TEST(Run, FromRunTestsToTheCompletionBoxThenOpenButtonsAndASecondRunClosedMidway
     before = ChildSet(app.pid());
     PostCommand(dialog, kOpenLocation);
     std::wstring explorer = StartedChild(app.pid(), L"explorer.exe", before);
-    std::wstring expected = WindowsFolder() + L"\\explorer.exe " + documents;
+    // The shell quotes the program it starts; the folder follows unquoted.
+    std::wstring expected = L"\"" + WindowsFolder() + L"\\explorer.exe\" " + documents;
     EXPECT_EQ(_wcsicmp(explorer.c_str(), expected.c_str()), 0) << explorer;
 
     // A second run leaves both open buttons enabled, so the first report
