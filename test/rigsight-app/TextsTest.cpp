@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
-#include <regex>
+#include <algorithm>
 
 #include "RigsightSettings.h"
 #include "RigsightUi.h"
