@@ -39,22 +39,61 @@ DWORD RunCommand(const std::wstring& parameters, bool waitForInputIdle) {
     return RunCommandWith(interpreter, parameters, waitForInputIdle);
 }
 
+namespace {
+
+CommandObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+double OwnSeconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0.0;
+    ULARGE_INTEGER start, end;
+    start.LowPart = created.dwLowDateTime;
+    start.HighPart = created.dwHighDateTime;
+    end.LowPart = exited.dwLowDateTime;
+    end.HighPart = exited.dwHighDateTime;
+    return end.QuadPart > start.QuadPart ? static_cast<double>(end.QuadPart - start.QuadPart) / 1e7 : 0.0;
+}
+
+DWORD Report(const SHELLEXECUTEINFOW& request, DWORD exitCode, HANDLE process) {
+    if (g_observer) {
+        CommandRecord record = {request.lpFile, request.lpParameters, request.fMask, request.nShow, exitCode,
+                                process ? OwnSeconds(process) : 0.0};
+        g_observer(g_observerContext, record);
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+void SetCommandObserver(CommandObserver observer, void* context) {
+    g_observer = observer;
+    g_observerContext = context;
+}
+
 DWORD RunCommandWith(const std::wstring& interpreter, const std::wstring& parameters, bool waitForInputIdle) {
     SHELLEXECUTEINFOW request = CommandRequest(interpreter.c_str(), parameters.c_str(), waitForInputIdle);
-    if (!ShellExecuteExW(&request) || request.hProcess == nullptr) return kInterpreterNotStarted;
+    // Nothing started is a failure, not the success a zero exit code means.
+    if (!ShellExecuteExW(&request) || request.hProcess == nullptr) {
+        return Report(request, kInterpreterNotStarted, nullptr);
+    }
     UniqueHandle process(request.hProcess);
 
+    // Polled once a second while the interpreter runs. Its end, seen on the
+    // process handle, ends the loop even when the exit code is STILL_ACTIVE
+    // (259), and cuts the pending second short; the full second after the
+    // last query is kept, so every command still costs at least one second.
     DWORD exitCode = 0;
     for (;;) {
-        // Asked before the exit code, so a process that has ended is seen
-        // with its final code, even when that code is STILL_ACTIVE (259).
         bool ended = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
         exitCode = 0;
         GetExitCodeProcess(process.get(), &exitCode);
-        Sleep(1000);
         if (ended || exitCode != STILL_ACTIVE) break;
+        // A handle that cannot be waited on still gets the plain one-second poll.
+        if (WaitForSingleObject(process.get(), 1000) == WAIT_FAILED) Sleep(1000);
     }
-    return exitCode;
+    Sleep(1000);
+    return Report(request, exitCode, process.get());
 }
 
 DWORD RunBuiltCommand(const std::string& parameters) {

@@ -29,6 +29,22 @@ DWORD RunCommand(const std::wstring& parameters, bool waitForInputIdle);
 // RunCommand with the interpreter given by full path.
 DWORD RunCommandWith(const std::wstring& interpreter, const std::wstring& parameters, bool waitForInputIdle);
 
+// What one command was started with and how it went, for the benchmark and
+// the project's tests; a run reports nothing unless an observer is set.
+struct CommandRecord {
+    std::wstring file;
+    std::wstring parameters;
+    ULONG mask;
+    int show;
+    DWORD exitCode;
+    // From the interpreter's start to its end, as the system measured it
+    // (0 when it was not started).
+    double ownSeconds;
+};
+using CommandObserver = void (*)(void* context, const CommandRecord& record);
+// Set while no command runs; called on the thread that ran the command.
+void SetCommandObserver(CommandObserver observer, void* context);
+
 // Converts narrow text in the ANSI code page to UTF-16 and runs it with
 // waitForInputIdle true. A line longer than the interpreter accepts is not
 // started (it would run cut): the result is then kInterpreterNotStarted.

@@ -1,0 +1,259 @@
+// The diagnostic tests one by one with the real command interpreter and the
+// tools this Windows has, each in a fresh current directory. Tools that Wine
+// lacks or that print nothing give the outcomes a customer's machine gives
+// when they fail.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DiagnosticTests.h"
+#include "ReadInstallPath.h"
+#include "RigDiagSupport.h"
+
+using namespace testing_support;
+using namespace rigdiag_testing;
+
+namespace {
+
+double Seconds() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+template <typename T>
+bool RunTest(const std::string& argument) {
+    T test;
+    return test.Run(argument);
+}
+
+std::string HostsFile() { return ReadFileBytes(L"C:\\Windows\\System32\\Drivers\\etc\\hosts"); }
+
+struct CommandCase {
+    const char* name;
+    bool (*run)(const std::string&);
+    std::string argument;
+    bool result;
+    bool exact;  // the whole report, or only its beginning
+    std::function<std::string()> report;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandTests : public ::testing::TestWithParam<CommandCase> {};
+
+}  // namespace
+
+TEST_P(CommandTests, ReportAndResult) {
+    const CommandCase& c = GetParam();
+    ScratchDir dir;
+    CurrentDirectory cwd(dir.path());
+    EXPECT_EQ(c.run(c.argument), c.result);
+    std::string report = ReadLocal();
+    std::string expected = c.report();
+    if (c.exact) {
+        EXPECT_EQ(report, expected);
+    } else {
+        EXPECT_EQ(report.substr(0, expected.size()), expected);
+        EXPECT_GT(report.size(), expected.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, CommandTests,
+    ::testing::Values(
+        // Under Wine tasklist and systeminfo print nothing and succeed.
+        CommandCase{"Tasklist", RunTest<TasklistTest>, "", true, true,
+                    [] { return Header(kDashes14, "TASKLIST RESULTS"); }},
+        CommandCase{"Sysinfo", RunTest<SysinfoTest>, "", true, true,
+                    [] { return Header(kDashes14, "SYSTEM INFO RESULTS"); }},
+        CommandCase{"Ipconfig", RunTest<IpconfigTest>, "", true, false,
+                    [] { return Header(kDashes14, "IPCONFIG RESULTS"); }},
+        // wmic cannot reach the namespace and sort is missing: the last
+        // pipe's failure fails the test.
+        CommandCase{"Antivirus", RunTest<AntivirusTest>, "", false, true,
+                    [] { return Header(kDashes14, "HAS ANTIVIRUS RESULTS"); }},
+        CommandCase{"Hostfile", RunTest<HostfileTest>, "", true, true,
+                    [] { return Header(kDashes14, "HOSTS FILE RESULTS") + HostsFile() + "# \r\n"; }},
+        // netstat -n fails at once and prints nothing.
+        CommandCase{"Netstat", RunTest<NetstatTest>, "", false, true,
+                    [] { return Header(kDashes14, "NETSTAT RESULTS"); }},
+        // No blank between the version and ">>".
+        CommandCase{"Version", RunTest<VersionTest>, "1.5", true, true,
+                    [] { return Header("-------", "VERSION") + "1.5\r\n"; }},
+        CommandCase{"Ping", RunTest<PingTest>, "127.0.0.1", true, false,
+                    [] { return Header(kDashes14, "PING RESULTS") + "pinging: 127.0.0.1  \r\n"; }},
+        // pathping is missing: each host still gets its line, the test fails.
+        CommandCase{"Pathping", RunTest<PathpingTest>, "127.0.0.1 127.0.0.2", false, true,
+                    [] {
+                        return Header(kDashes14, "Pathping RESULTS") + "pathing: 127.0.0.1  \r\npathing: 127.0.0.2  \r\n";
+                    }}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// The dxdiag tool writes report.txt anew; nothing of an older report stays.
+TEST(DxdiagTest, WritesTheReportAnew) {
+    ScratchDir dir;
+    CurrentDirectory cwd(dir.path());
+    WriteLocal("report.txt", "an older report\r\n");
+    EXPECT_TRUE(RunTest<DxdiagTest>(""));
+    std::string report = ReadLocal();
+    EXPECT_EQ(report.find("an older report"), std::string::npos);
+    EXPECT_FALSE(report.empty());
+}
+
+TEST(PingTest, ChainLongerThanTheInterpreterTakesIsNotRun) {
+    ScratchDir dir;
+    CurrentDirectory cwd(dir.path());
+    std::string hosts = "127.0.0.1";
+    for (int i = 0; i < 200; ++i) hosts += " 127.0.0.1";
+    double start = Seconds();
+    EXPECT_FALSE(RunTest<PingTest>(hosts));
+    EXPECT_FALSE(RunTest<PathpingTest>(hosts));
+    EXPECT_LT(Seconds() - start, 2.0);
+    EXPECT_FALSE(LocalExists("report.txt"));
+}
+
+// --- reading the registry listing file ------------------------------------
+
+namespace {
+
+std::string ListingFor(const std::string& valueLines) {
+    return "\r\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Quillon_Online\\Launcher\r\n" + valueLines + "\r\n";
+}
+
+std::string ValueLine(const std::string& name, const std::string& data) {
+    return "    " + name + "    REG_SZ    " + data + "\r\n";
+}
+
+const char kListing[] = "tempRegInfo.txt";
+
+struct LauncherFolders {
+    ScratchDir dir;
+    std::string current;  // the install path the listing names
+    std::string older;    // another one
+    LauncherFolders() {
+        MakeLauncherFolder(dir / L"Launcher Folder", "settings of the current folder\r\n", "log of the current\r\n");
+        MakeLauncherFolder(dir / L"Older", "settings of the older folder\r\n", "log of the older\r\n");
+        current = Narrow(dir / L"Launcher Folder", CP_ACP);
+        older = Narrow(dir / L"Older", CP_ACP);
+    }
+};
+
+std::string LogSection(const std::string& log) { return Header(kDashes19, "LAUNCHER LOG") + log + "#  \r\n"; }
+
+}  // namespace
+
+TEST(LogTest, TypesTheLogOfTheInstallPathWithBlanksAndDeletesTheListing) {
+    LauncherFolders folders;
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", folders.current)));
+    EXPECT_TRUE(RunTest<LogTest>(""));
+    EXPECT_EQ(ReadLocal(), LogSection("log of the current\r\n"));
+    EXPECT_FALSE(LocalExists(kListing));
+}
+
+TEST(LogTest, FirstMatchingLineOfTheWholeFileWins) {
+    LauncherFolders folders;
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    // An earlier run's listing comes first; InstallPathOld matches as well.
+    WriteLocal(kListing, ListingFor(ValueLine("InstallPathOld", folders.older)) +
+                             ListingFor(ValueLine("InstallPath", folders.current)));
+    EXPECT_TRUE(RunTest<LogTest>(""));
+    EXPECT_EQ(ReadLocal(), LogSection("log of the older\r\n"));
+    EXPECT_FALSE(LocalExists(kListing));
+}
+
+// Lines that name no usable install path: nothing is written, the test
+// passes, and the listing file is deleted all the same.
+TEST(LogTest, NothingFoundWritesNothingAndDeletesTheListing) {
+    const std::string listings[] = {
+        "",
+        ListingFor("    Version    REG_SZ    2.0\r\n"),
+        ListingFor(ValueLine("InstallPath", "C:\\Games\\\"quoted")),
+        ListingFor("    InstallPath    REG_DWORD    0x1\r\n"),
+        ListingFor("    InstallPath    REG_SZ  \r\n"),
+        ListingFor("    InstallPath    REG_SZ"),
+        "reg: Unable to find the specified registry key\r\n",
+    };
+    for (const std::string& listing : listings) {
+        ScratchDir work;
+        CurrentDirectory cwd(work.path());
+        WriteLocal(kListing, listing);
+        EXPECT_TRUE(RunTest<LogTest>("")) << listing;
+        EXPECT_FALSE(LocalExists("report.txt")) << listing;
+        EXPECT_FALSE(LocalExists(kListing)) << listing;
+    }
+}
+
+TEST(LogTest, WithoutListingFilePassesAndWritesNothing) {
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    EXPECT_TRUE(RunTest<LogTest>(""));
+    EXPECT_TRUE(ListFolder(work.path()).empty());
+}
+
+// Data that ends right where it begins: the log is looked for at the root of
+// the current drive, where there is none, and the section header stays.
+TEST(LogTest, EmptyInstallPathTypesFromTheDriveRoot) {
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    ASSERT_FALSE(FileExists(L"\\Launcher\\host.developer.log"));
+    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", "")));
+    EXPECT_FALSE(RunTest<LogTest>(""));
+    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
+    EXPECT_FALSE(LocalExists(kListing));
+}
+
+TEST(LogTest, MissingLogFailsAfterItsHeader) {
+    ScratchDir folder;
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", Narrow(folder.path(), CP_ACP))));
+    EXPECT_FALSE(RunTest<LogTest>(""));
+    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
+    EXPECT_FALSE(LocalExists(kListing));
+}
+
+// tree is missing under Wine: the header is written and the test fails; the
+// listing file stays for the Log test.
+TEST(TreeTest, ListsTheInstallPathAndKeepsTheListing) {
+    LauncherFolders folders;
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    std::string listing = ListingFor(ValueLine("InstallPath", folders.current));
+    WriteLocal(kListing, listing);
+    EXPECT_FALSE(RunTest<TreeTest>(""));
+    EXPECT_EQ(ReadLocal(), Header(kDashes19, "TREE LIST RESULTS") + "#  \r\n");
+    EXPECT_EQ(ReadLocal(kListing), listing);
+}
+
+TEST(TreeTest, NothingFoundOrNoListingWritesNothing) {
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    EXPECT_TRUE(RunTest<TreeTest>(""));
+    std::string listing = ListingFor("    Version    REG_SZ    2.0\r\n");
+    WriteLocal(kListing, listing);
+    EXPECT_TRUE(RunTest<TreeTest>(""));
+    EXPECT_FALSE(LocalExists("report.txt"));
+    EXPECT_EQ(ReadLocal(kListing), listing);
+}
+
+TEST(ReadInstallPath, TextModeLinesAndOpenFile) {
+    ScratchDir work;
+    CurrentDirectory cwd(work.path());
+    EXPECT_FALSE(ReadInstallPath().opened);
+    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", "C:\\Games\\Launcher Folder")));
+    InstallPathListing listing = ReadInstallPath();
+    EXPECT_TRUE(listing.opened);
+    EXPECT_TRUE(listing.found);
+    EXPECT_EQ(listing.installPath, "C:\\Games\\Launcher Folder");  // no CR kept
+    EXPECT_TRUE(static_cast<bool>(listing.file));
+    // Shared with writers: the next listing can be appended while it is open.
+    HANDLE writer = CreateFileW(Widen(kListing).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+}

@@ -1,0 +1,7 @@
+# Pure logic of the Rigsight diagnostics (command texts, host chains, install
+# path lookup), natively under AddressSanitizer and UndefinedBehaviorSanitizer.
+set(_rig ${GATEWRIGHT_ROOT}/tools/Rigsight/tests)
+gatewright_native_test(RigsightDiagPure
+  SOURCES ${GATEWRIGHT_ROOT}/test/rigsight-diagnostics/PureLogicTest.cpp
+          ${_rig}/CommandTexts.cpp ${_rig}/HostChain.cpp ${_rig}/InstallPathLookup.cpp
+  INCLUDES ${_rig})
