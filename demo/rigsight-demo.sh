@@ -19,9 +19,20 @@ log() { printf '==> %s\n' "$*" >&2; }
 [ -f "$build/bin/RigsightDriver.exe" ] || { log "no $build/bin/RigsightDriver.exe (built with the tests)"; exit 1; }
 
 # A sample launcher installation: the registry value the diagnostics look up
-# and the two files they copy into the report.
+# and the two files they copy into the report. The prefix is the one the
+# tests use too, so what the demonstration seeds goes again when it ends.
 install_win='C:\Games\Vaelmoor Online'
 install_unix="$prefix/drive_c/Games/Vaelmoor Online"
+launcher_key='HKLM\SOFTWARE\Quillon_Online'
+key_existed=0
+"$wine_run" reg query "$launcher_key" /reg:32 >/dev/null 2>&1 && key_existed=1
+folder_existed=0
+[ -e "$install_unix" ] && folder_existed=1
+cleanup() {
+  [ $key_existed = 1 ] || "$wine_run" reg delete "$launcher_key" /f /reg:32 >/dev/null 2>&1 || true
+  [ $folder_existed = 1 ] || rm -rf "$install_unix"
+}
+trap cleanup EXIT
 mkdir -p "$install_unix/Launcher"
 printf '%s\r\n' '<?xml version="1.0" encoding="utf-8"?>' '<launcherSettings>' \
   '  <server>127.0.0.1</server>' '  <defaultLanguage>en</defaultLanguage>' '  <ptsClient>false</ptsClient>' \

@@ -4,12 +4,13 @@
 #include <urlmon.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
 
 #include "MessageBoxes.h"
 #include "RigsightSettings.h"
 #include "ToolVersion.h"
+#include "VersionCompare.h"
 #include "resource.h"
 
 namespace {
@@ -43,11 +44,6 @@ std::string ReadFirstLine(const std::wstring& path) {
 }
 
 }  // namespace
-
-bool IsCurrentVersion(const std::string& firstLine, const char* toolVersion) {
-    size_t length = std::strlen(toolVersion);
-    return firstLine.size() == length && std::memcmp(firstLine.data(), toolVersion, length) == 0;
-}
 
 void CheckForUpdate(const StartupPaths& paths) {
     int attempts = 0;
