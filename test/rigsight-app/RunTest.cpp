@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>

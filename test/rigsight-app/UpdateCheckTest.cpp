@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "RigsightSettings.h"
 #include "RigsightUi.h"
 #include "TestSupport.h"
