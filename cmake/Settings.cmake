@@ -11,11 +11,11 @@ set(RIGSIGHT_HOST_LIST
     "Six host names separated by single blanks: patch server, launcher service, live patch, live patch (Europe), public test server patch, launcher patch (Rigsight)")
 # The version file lives on the first host of the host list.
 string(REGEX REPLACE " .*$" "" _rig_first_host "${RIGSIGHT_HOST_LIST}")
-set(RIGSIGHT_VERSION_URL "http://${_rig_first_host}/rigsight/version.txt" CACHE STRING
+set(RIGSIGHT_VERSION_URL "http://${_rig_first_host}/products/Kestrel_Launcher/CSTool/version.txt" CACHE STRING
     "Address of the version file of the update check (Rigsight)")
 set(RIGSIGHT_SITE_URL "https://www.vaelmoor.invalid" CACHE STRING
     "Web site address behind the link of the About box (Rigsight)")
-set(HOSTLINK_LOG_SHARE_ROOT "\\\\logs.vaelmoor.invalid\\LauncherLogs" CACHE STRING
+set(HOSTLINK_LOG_SHARE_ROOT "\\\\fileserver.vaelmoor.invalid\\departments\\marrowby\\ErrorLogs" CACHE STRING
     "Root folder of the log share that transferLog copies to (Hostlink)")
 
 # gatewright_c_string(<var> <value>): <value> as the body of a C string
