@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "HostChain.h"
+#include "CommandTexts.h"
 #include "Is64BitWindows.h"
 #include "RigDiagSupport.h"
 #include "RunCommand.h"

@@ -4,6 +4,7 @@
 // at run time are composed as narrow text in the ANSI code page. Pure text,
 // no Win32 calls, so every line can be checked against its expected bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,10 @@ std::string VersionCommand(const std::string& versionText);
 
 // The UAC state text for the outcome of reading "EnableLUA".
 const char* UacStateText(bool valueRead, std::uint32_t value);
+
+// The command interpreter takes at most 8191 characters; a longer line would
+// be cut and run as something else.
+constexpr std::size_t kMaxCommandLineLength = 8191;
 
 // Name of the registry listing file, in the current directory.
 extern const char kRegistryListingFile[];

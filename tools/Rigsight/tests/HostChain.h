@@ -2,7 +2,6 @@
 // Builds the ping and pathping command lines from the host list. Pure text
 // work, no Win32 calls.
 
-#include <cstddef>
 #include <string>
 
 struct HostChainTexts {
@@ -18,7 +17,3 @@ extern const HostChainTexts kPathpingChainTexts;
 // The command line: the header followed by one fragment per host of the
 // blank-separated list, in list order (empty names included, see .cpp).
 std::string BuildHostChain(const HostChainTexts& texts, const std::string& hostList);
-
-// The command interpreter takes at most 8191 characters; a longer line would
-// be cut and run as something else.
-constexpr std::size_t kMaxCommandLineLength = 8191;

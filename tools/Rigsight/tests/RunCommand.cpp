@@ -1,6 +1,6 @@
 #include "RunCommand.h"
 
-#include "HostChain.h"
+#include "CommandTexts.h"
 #include "UniqueHandle.h"
 
 ULONG CommandMask(bool waitForInputIdle) {

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# rigsight-run.sh BUILD_DIR: one whole Rigsight diagnostic run under Wine,
+# wall time against the commands' own times plus one second per command.
+# ./dev bench runs it with the prefix and display set up.
+set -euo pipefail
+build=${1:?usage: rigsight-run.sh BUILD_DIR}
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/cmake/wine-run" "$build/bin/RigsightRunBench.exe" 2>/dev/null | tr -d '\r'
