@@ -1,9 +1,11 @@
 // HostlinkHost.exe: a console host for Hostlink.dll, for the launcher's
 // engineers and for tests that need a process of their own.
 //
-//   HostlinkHost.exe [--dll PATH] [--repeat N] METHOD [VALUE]
+//   HostlinkHost.exe [--dll PATH] [--out FILE] [--repeat N] METHOD [VALUE]
 //       calls METHOD (N times) and prints the last result dictionary as JSON,
-//       then "dispatch: <result>".
+//       then "dispatch: <result>"; with N > 1 also the process's handle count
+//       and private bytes after the first and after the last call. --out
+//       writes these lines to FILE instead of the console.
 //   HostlinkHost.exe [--dll PATH] --listen TITLE SECONDS
 //       shows a window titled TITLE, starts the monitor listener on it, prints
 //       each notification as one JSON line as it arrives, and unloads after
@@ -14,6 +16,7 @@
 // the others; --utf8 or --ansi chooses the other way.
 
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -27,12 +30,22 @@
 namespace {
 
 std::mutex outputLock;
+FILE* output = stdout;
 
 void Print(const std::string& line) {
     std::lock_guard<std::mutex> guard(outputLock);
-    fwrite(line.data(), 1, line.size(), stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
+    fwrite(line.data(), 1, line.size(), output);
+    fputc('\n', output);
+    fflush(output);
+}
+
+std::string ResourceUse() {
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof memory;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    return std::to_string(handles) + " handles, " + std::to_string(memory.PrivateUsage) + " private bytes";
 }
 
 std::string Narrow(const std::wstring& text, UINT codePage) {
@@ -53,7 +66,7 @@ bool TakesUtf8(const std::string& method) {
 
 int Usage() {
     fprintf(stderr,
-            "usage: HostlinkHost.exe [--dll PATH] [--repeat N] [--utf8|--ansi] METHOD [VALUE]\n"
+            "usage: HostlinkHost.exe [--dll PATH] [--out FILE] [--repeat N] [--utf8|--ansi] METHOD [VALUE]\n"
             "       HostlinkHost.exe [--dll PATH] --listen TITLE SECONDS\n");
     return 2;
 }
@@ -128,6 +141,10 @@ int wmain() {
     for (; i < args.size(); ++i) {
         if (args[i] == L"--dll" && i + 1 < args.size()) {
             dll = args[++i];
+        } else if (args[i] == L"--out" && i + 1 < args.size()) {
+            FILE* file = _wfopen(args[++i].c_str(), L"wb");
+            if (!file) return Usage();
+            output = file;
         } else if (args[i] == L"--repeat" && i + 1 < args.size()) {
             repeat = wcstol(args[++i].c_str(), nullptr, 10);
             if (repeat < 1) return Usage();
@@ -164,8 +181,16 @@ int wmain() {
     std::string value;
     if (rest.size() == 2) value = Narrow(rest[1], utf8 ? CP_UTF8 : CP_ACP);
     host::CallResult call;
-    for (long n = 0; n < repeat; ++n) call = plugin.Call(instance, method, rest.size() == 2 ? &value : nullptr);
+    std::string afterFirst;
+    for (long n = 0; n < repeat; ++n) {
+        call = plugin.Call(instance, method, rest.size() == 2 ? &value : nullptr);
+        if (n == 0) afterFirst = ResourceUse();
+    }
     Print(call.json());
     Print("dispatch: " + std::to_string(call.status));
+    if (repeat > 1) {
+        Print("after the first call: " + afterFirst);
+        Print("after the last call: " + ResourceUse());
+    }
     return call.status == 1 ? 0 : 1;
 }

@@ -1,0 +1,105 @@
+// getFileSHA256Hash through CryptoAPI. The expected digests were taken once
+// with sha256sum from files made by the same generator as Content below.
+// The tests touch the user's key containers, so they hold a lock.
+#include "HostlinkTestSupport.h"
+
+#include <wincrypt.h>
+
+using namespace hostlink_test;
+using testing_support::ScratchDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+std::string Content(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 8) * 7 + 13) & 0xFF);
+    return bytes;
+}
+
+const wchar_t kProvider[] = L"Microsoft Enhanced RSA and AES Cryptographic Provider";
+
+}  // namespace
+
+class FileHash : public HostlinkTest {
+protected:
+    ScratchDir dir;
+};
+
+TEST_F(FileHash, DigestsMatchSha256sum) {
+    struct Case {
+        size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {0, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+        {1024, "398498D7BC53940C1D1938219552289D0035BA2DBBEE7D62141251054B60E5F3"},
+        {1025, "196677F87D62642DA7A48D88823D0A1564797CAE8CAA8A3E8CB3A7A78427AB15"},
+        {1048576, "9F1AF822A6425D374279CFB44E201C6DE96FCF200794289C2431034591E29D58"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = dir / (L"data" + std::to_wstring(c.size) + L".bin");
+        ASSERT_TRUE(WriteFileBytes(path, Content(c.size)));
+        host::CallResult call = Call("getFileSHA256Hash", Utf8(path));
+        EXPECT_EQ(call.status, 1);
+        EXPECT_EQ(call.result->Keys(), std::vector<std::string>({"hash", "bSuccess"})) << c.size;
+        EXPECT_EQ(TextAt(call, "hash"), c.digest) << c.size;
+        EXPECT_TRUE(BoolAt(call, "bSuccess")) << c.size;
+    }
+}
+
+TEST_F(FileHash, PathWithCharactersOutsideTheAnsiCodePage) {
+    const std::wstring path = dir / L"Pr\u00fcfsumme-\u03a9-\u65e5\u672c.bin";
+    ASSERT_TRUE(WriteFileBytes(path, Content(1024)));
+    host::CallResult call = Call("getFileSHA256Hash", Utf8(path));
+    EXPECT_EQ(TextAt(call, "hash"), "398498D7BC53940C1D1938219552289D0035BA2DBBEE7D62141251054B60E5F3");
+}
+
+TEST_F(FileHash, WhatCannotBeReadGivesFalseAndNoHash) {
+    ASSERT_TRUE(CreateDirectoryW((dir / L"folder").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(dir / L"locked.bin", "locked"));
+    HANDLE locked = CreateFileW((dir / L"locked.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    // 1024 UTF-16 characters: one more than the path's room.
+    std::string tooLong = "\\\\?\\" + Utf8(dir.path()) + "\\";
+    tooLong += std::string(1024 - tooLong.size(), 'a');
+    const std::string cases[] = {Utf8(dir / L"folder"), Utf8(dir / L"missing.bin"), Utf8(dir / L"locked.bin"),
+                                 Utf8(dir.path()) + "\\\xff\xfe.bin", std::string(), tooLong};
+    for (const std::string& value : cases) {
+        host::CallResult call = Call("getFileSHA256Hash", value);
+        EXPECT_EQ(call.status, 1);
+        EXPECT_EQ(call.json(), "{\"bSuccess\":false}") << value.size() << " " << value.substr(0, 100);
+    }
+    CloseHandle(locked);
+}
+
+TEST_F(FileHash, AProfileWithoutAKeyContainerGetsOne) {
+    HCRYPTPROV provider = 0;
+    // Deleting the default container; it may be missing already.
+    CryptAcquireContextW(&provider, nullptr, kProvider, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+    ASSERT_FALSE(CryptAcquireContextW(&provider, nullptr, kProvider, PROV_RSA_AES, CRYPT_SILENT));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(NTE_BAD_KEYSET));
+
+    const std::wstring path = dir / L"data.bin";
+    ASSERT_TRUE(WriteFileBytes(path, Content(1025)));
+    host::CallResult call = Call("getFileSHA256Hash", Utf8(path));
+    EXPECT_EQ(TextAt(call, "hash"), "196677F87D62642DA7A48D88823D0A1564797CAE8CAA8A3E8CB3A7A78427AB15");
+    ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, kProvider, PROV_RSA_AES, CRYPT_SILENT));
+    CryptReleaseContext(provider, 0);
+}
+
+TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
+    const std::wstring path = dir / L"data.bin";
+    ASSERT_TRUE(WriteFileBytes(path, Content(5000)));
+    const std::string value = Utf8(path);
+    for (const std::string& target : {value, value + "x"}) {
+        for (int i = 0; i < 100; ++i) Call("getFileSHA256Hash", target);
+        ResourceUse before = MeasureResources();
+        for (int i = 0; i < 3000; ++i) Call("getFileSHA256Hash", target);
+        ResourceUse after = MeasureResources();
+        EXPECT_LE(after.handles, before.handles + 2) << target;
+        EXPECT_LE(after.heapBytes, before.heapBytes + 3000 * 16) << target;
+        EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << target;
+    }
+}

@@ -1,0 +1,137 @@
+// handleModsFolder and getModsFolderRenameEuIfSolo on the mods folders in
+// the prefix user's Documents folder (shared: these tests hold a lock).
+#include "HostlinkTestSupport.h"
+
+#include <shlobj.h>
+
+using namespace hostlink_test;
+using testing_support::DirectoryExists;
+using testing_support::ReadFileBytes;
+using testing_support::RemoveTree;
+using testing_support::WriteFileBytes;
+
+class ModsFolders : public HostlinkTest {
+protected:
+    void SetUp() override {
+        HostlinkTest::SetUp();
+        wchar_t documents[MAX_PATH] = {};
+        ASSERT_TRUE(SUCCEEDED(
+            SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, documents)));
+        base = std::wstring(documents) + L"\\Vaelmoor Online";
+        live = base + L"\\live";
+        liveeu = base + L"\\liveeu";
+        liveArchive = live + L"_archive";
+        liveeuArchive = liveeu + L"_archive";
+        Clean();
+        ASSERT_TRUE(MakeFolders(base));
+    }
+    void TearDown() override { Clean(); }
+    void Clean() {
+        for (const std::wstring* path : {&live, &liveeu, &liveArchive, &liveeuArchive}) {
+            RemoveTree(*path);
+            DeleteFileW(path->c_str());
+        }
+    }
+    // A mods folder with a marker file naming where it came from.
+    void Make(const std::wstring& folder, const std::string& marker) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(folder + L"\\marker.txt", marker));
+    }
+    std::string Marker(const std::wstring& folder) { return ReadFileBytes(folder + L"\\marker.txt"); }
+
+    std::wstring base, live, liveeu, liveArchive, liveeuArchive;
+};
+
+TEST_F(ModsFolders, NorthAmericaArchivesLiveThenMovesLiveeuIn) {
+    Make(live, "live");
+    Make(liveeu, "liveeu");
+    host::CallResult call = Call("handleModsFolder", "NA");
+    EXPECT_FALSE(BoolAt(call, "returnValue")) << "false: the last move succeeded";
+    EXPECT_EQ(Marker(liveArchive), "live");
+    EXPECT_EQ(Marker(live), "liveeu");
+    EXPECT_FALSE(DirectoryExists(liveeu));
+}
+
+TEST_F(ModsFolders, NorthAmericaWithoutLiveeuArchivesLiveAndReportsTheFailedSecondMove) {
+    Make(live, "live");
+    host::CallResult call = Call("handleModsFolder", "N");
+    EXPECT_TRUE(BoolAt(call, "returnValue"));
+    EXPECT_EQ(Marker(liveArchive), "live");
+    EXPECT_FALSE(DirectoryExists(live));
+}
+
+TEST_F(ModsFolders, NorthAmericaWithoutLiveMovesNothing) {
+    Make(liveeu, "liveeu");
+    host::CallResult call = Call("handleModsFolder", "N");
+    EXPECT_TRUE(BoolAt(call, "returnValue"));
+    EXPECT_EQ(Marker(liveeu), "liveeu");
+    EXPECT_FALSE(DirectoryExists(live));
+}
+
+TEST_F(ModsFolders, EuropeArchivesLiveeuUnlessTheArchiveExists) {
+    Make(liveeu, "liveeu");
+    Make(liveeuArchive, "old archive");
+    host::CallResult blocked = Call("handleModsFolder", "E");
+    EXPECT_TRUE(BoolAt(blocked, "returnValue"));
+    EXPECT_EQ(Marker(liveeu), "liveeu");
+    EXPECT_EQ(Marker(liveeuArchive), "old archive");
+
+    RemoveTree(liveeuArchive);
+    host::CallResult moved = Call("handleModsFolder", "EU");
+    EXPECT_FALSE(BoolAt(moved, "returnValue"));
+    EXPECT_EQ(Marker(liveeuArchive), "liveeu");
+    EXPECT_FALSE(DirectoryExists(liveeu));
+}
+
+TEST_F(ModsFolders, OtherRegionLettersMoveNothing) {
+    Make(live, "live");
+    Make(liveeu, "liveeu");
+    for (const char* value : {"", "n", "e", "X", " N", "\xc3\x89"}) {
+        host::CallResult call = Call("handleModsFolder", value);
+        EXPECT_EQ(call.status, 1);
+        EXPECT_FALSE(BoolAt(call, "returnValue")) << "'" << value << "'";
+    }
+    EXPECT_EQ(Marker(live), "live");
+    EXPECT_EQ(Marker(liveeu), "liveeu");
+    EXPECT_FALSE(DirectoryExists(liveArchive));
+    EXPECT_FALSE(DirectoryExists(liveeuArchive));
+}
+
+TEST_F(ModsFolders, RenameEuIfSoloCountsAndMovesALoneLiveeu) {
+    struct Case {
+        bool live, liveeu;
+        bool returnValue;
+        int32_t total;
+    };
+    const Case cases[] = {{false, false, true, 0}, {true, false, true, 1}, {true, true, true, 2},
+                          {false, true, true, 1}};
+    for (const Case& c : cases) {
+        Clean();
+        if (c.live) Make(live, "live");
+        if (c.liveeu) Make(liveeu, "liveeu");
+        host::CallResult call = Call("getModsFolderRenameEuIfSolo");
+        EXPECT_EQ(call.result->Keys(), std::vector<std::string>({"returnValue", "totalNumOfFolders"}));
+        EXPECT_EQ(BoolAt(call, "returnValue"), c.returnValue) << c.live << c.liveeu;
+        EXPECT_EQ(Int32At(call, "totalNumOfFolders"), c.total) << c.live << c.liveeu;
+        if (c.live) {
+            EXPECT_EQ(Marker(live), "live");
+        }
+        if (c.live && c.liveeu) {
+            EXPECT_EQ(Marker(liveeu), "liveeu");
+        }
+        if (!c.live && c.liveeu) {
+            EXPECT_EQ(Marker(live), "liveeu") << "the lone liveeu becomes live";
+            EXPECT_FALSE(DirectoryExists(liveeu));
+        }
+    }
+}
+
+TEST_F(ModsFolders, RenameEuIfSoloReportsAFailedMove) {
+    // A file named live is no mods folder, but it blocks the move.
+    ASSERT_TRUE(WriteFileBytes(live, "a file"));
+    Make(liveeu, "liveeu");
+    host::CallResult call = Call("getModsFolderRenameEuIfSolo");
+    EXPECT_FALSE(BoolAt(call, "returnValue"));
+    EXPECT_EQ(Int32At(call, "totalNumOfFolders"), 1);
+    EXPECT_EQ(Marker(liveeu), "liveeu");
+}
