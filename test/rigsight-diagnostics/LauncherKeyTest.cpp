@@ -13,12 +13,6 @@ using namespace rigdiag_testing;
 
 namespace {
 
-template <typename T>
-bool RunTest(const std::string& argument) {
-    T test;
-    return test.Run(argument);
-}
-
 std::string RegistryHeader(bool is64) {
     return Header(kDashes14, is64 ? "64BIT REGISTRY QUERY RESULTS" : "32BIT REGISTRY QUERY RESULTS");
 }

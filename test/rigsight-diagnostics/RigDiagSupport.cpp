@@ -18,6 +18,13 @@ CurrentDirectory::CurrentDirectory(const std::wstring& dir) {
 
 CurrentDirectory::~CurrentDirectory() { SetCurrentDirectoryW(previous_.c_str()); }
 
+double Seconds() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 std::string ReadLocal(const char* name) { return ReadFileBytes(Widen(name)); }
 bool LocalExists(const char* name) { return FileExists(Widen(name)); }
 void WriteLocal(const char* name, const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(Widen(name), bytes)); }

@@ -27,6 +27,16 @@ private:
     std::wstring previous_;
 };
 
+// A monotonic clock in seconds.
+double Seconds();
+
+// Runs a fresh object of a test class, as the run does.
+template <typename T>
+bool RunTest(const std::string& argument) {
+    T test;
+    return test.Run(argument);
+}
+
 // report.txt (or another file) in the current directory, as bytes.
 std::string ReadLocal(const char* name = "report.txt");
 bool LocalExists(const char* name);

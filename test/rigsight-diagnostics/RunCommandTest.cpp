@@ -14,13 +14,6 @@ using namespace rigdiag_testing;
 
 namespace {
 
-double Seconds() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 void Record(void* context, const CommandRecord& record) {
     static_cast<std::vector<CommandRecord>*>(context)->push_back(record);
 }

@@ -13,12 +13,6 @@ using namespace rigdiag_testing;
 
 namespace {
 
-template <typename T>
-bool RunTest(const std::string& argument) {
-    T test;
-    return test.Run(argument);
-}
-
 const wchar_t kPolicies[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
 // Sets (or removes) EnableLUA in this program's registry view and puts the

@@ -15,19 +15,6 @@ using namespace rigdiag_testing;
 
 namespace {
 
-double Seconds() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-template <typename T>
-bool RunTest(const std::string& argument) {
-    T test;
-    return test.Run(argument);
-}
-
 std::string HostsFile() { return ReadFileBytes(L"C:\\Windows\\System32\\Drivers\\etc\\hosts"); }
 
 struct CommandCase {
