@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -136,29 +137,48 @@ int wmain(int argc, wchar_t** argv) {
     const std::string hashValue = Utf8(hashFile);
     bool hashed = true;
     BareHash(hashFile, 65536);  // warms the file cache and the provider
-    const double methodHash = Best(3, [&] {
-        host::CallResult call = plugin.Call(instance, "getFileSHA256Hash", hashValue);
-        hashed = hashed && call.result->Has("hash");
-    });
-    const double bareHash64 = Best(3, [&] { hashed = BareHash(hashFile, 65536) && hashed; });
-    const double bareHash1 = Best(3, [&] { hashed = BareHash(hashFile, 1024) && hashed; });
+    // Interleaved rounds, best of each, so that a slow moment of the
+    // machine does not fall on one side only.
+    double methodHash = 1e30, bareHash64 = 1e30, bareHash1 = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        methodHash = std::min(methodHash, Seconds([&] {
+            host::CallResult call = plugin.Call(instance, "getFileSHA256Hash", hashValue);
+            hashed = hashed && call.result->Has("hash");
+        }));
+        bareHash64 = std::min(bareHash64, Seconds([&] { hashed = BareHash(hashFile, 65536) && hashed; }));
+        bareHash1 = std::min(bareHash1, Seconds([&] { hashed = BareHash(hashFile, 1024) && hashed; }));
+    }
     if (!hashed) fprintf(stderr, "a hash failed\n");
 
     // Log transfer against CopyFileW of the same 64 MiB log.
     const std::wstring log = folder + L"\\host.developer.log";
     const std::wstring copy = folder + L"\\copy.log";
-    std::vector<std::wstring> before = Subfolders(computerFolder);
-    const double transfer = Best(3, [&] { plugin.Call(instance, "transferLog"); });
-    const double copyFile = Best(3, [&] {
+    // Each round starts without the targets of the last one, so neither side
+    // pays for emptying an existing 64 MiB file inside its timing.
+    const std::vector<std::wstring> before = Subfolders(computerFolder);
+    unsigned long long transferred = 0;
+    auto removeNewTransfers = [&](bool measure) {
+        for (const std::wstring& name : Subfolders(computerFolder)) {
+            bool old = false;
+            for (const std::wstring& b : before) old = old || b == name;
+            if (old) continue;
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (measure && GetFileAttributesExW((computerFolder + L"\\" + name + L"\\host.developer.log").c_str(),
+                                                GetFileExInfoStandard, &data)) {
+                transferred = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            }
+            RemoveTree(computerFolder + L"\\" + name);
+        }
+    };
+    double transfer = 1e30, copyFile = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        removeNewTransfers(round > 0);
+        transfer = std::min(transfer, Seconds([&] { plugin.Call(instance, "transferLog"); }));
         DeleteFileW(copy.c_str());
-        CopyFileW(log.c_str(), copy.c_str(), FALSE);
-    });
-    DeleteFileW(copy.c_str());
-    for (const std::wstring& name : Subfolders(computerFolder)) {
-        bool old = false;
-        for (const std::wstring& b : before) old = old || b == name;
-        if (!old) RemoveTree(computerFolder + L"\\" + name);
+        copyFile = std::min(copyFile, Seconds([&] { CopyFileW(log.c_str(), copy.c_str(), FALSE); }));
     }
+    removeNewTransfers(true);
+    DeleteFileW(copy.c_str());
 
     // Listing 20,000 entries against a bare enumeration.
     const std::wstring many = folder + L"\\many";
@@ -179,6 +199,7 @@ int wmain(int argc, wchar_t** argv) {
     printf("hash_bare1k_seconds=%.4f\n", bareHash1);
     printf("transfer_seconds=%.4f\n", transfer);
     printf("copyfile_seconds=%.4f\n", copyFile);
+    printf("transferred_bytes=%llu\n", transferred);
     printf("list_method_seconds=%.4f\n", methodList);
     printf("list_bare_seconds=%.4f\n", bareList);
     printf("listed_entries=%u (bare loop: %u with . and ..)\n", static_cast<unsigned>(listed),
