@@ -1,0 +1,60 @@
+#!/bin/sh
+# run-in-desktop.sh [--check] EXE [ARGS...]
+# Runs a Windows program inside a Wine virtual desktop of 1024x768, in a
+# private copy of the prefix with a wineserver of its own, and waits for the
+# program to write the file that HOSTLINK_WINDOW_DESKTOP_RESULT names.
+# Display-mode changes work only in a virtual desktop, and Wine 8's server
+# fails once a process that changed the mode ends: in a private prefix that
+# takes nothing else down. Prints the program's output and the result file;
+# with --check the exit status is 0 only when the result starts with "passed".
+set -u
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
+exe=$1
+shift
+
+base=${RIG_WINEPREFIX:-${RIG_WORK:-$(cd "$(dirname "$0")/../.." && pwd)/.work}/wine32}
+work=$(mktemp -d "$(dirname "$base")/desktop-run.XXXXXX") || exit 1
+prefix=$work/prefix
+
+own_processes() {  # the Linux processes of the private prefix
+  for d in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$d/environ" | grep -qx "WINEPREFIX=$prefix" && echo "${d#/proc/}"
+  done
+}
+
+cleanup() {
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
+  for p in $(own_processes); do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -a "$base" "$prefix" || exit 1
+rm -f "$prefix/wineserver"  # the lock of the original's server
+export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export DISPLAY=${RIG_DISPLAY:-${DISPLAY:-:0}}
+mkdir -p "$TMPDIR"
+result=$work/result.txt
+HOSTLINK_WINDOW_DESKTOP_RESULT="Z:$(echo "$result" | tr / '\\')"
+export HOSTLINK_WINDOW_DESKTOP_RESULT
+
+wineserver -p >/dev/null 2>&1
+windows_exe="Z:$(echo "$exe" | tr / '\\')"
+desktop=hlw$$
+wine explorer "/desktop=$desktop,1024x768" "$windows_exe" "$@" >"$work/output.txt" 2>&1 </dev/null &
+
+waited=0
+while [ ! -f "$result" ] && [ $waited -lt 1200 ]; do sleep 0.1; waited=$((waited + 1)); done
+sleep 0.2
+grep -v 'wineserver crashed' "$work/output.txt"
+if [ ! -f "$result" ]; then
+  echo "run-in-desktop: no result from $exe within 120 s"
+  exit 1
+fi
+cat "$result"
+if [ $check = 1 ]; then
+  head -n 1 "$result" | grep -qx passed || exit 1
+fi
+exit 0
