@@ -316,3 +316,25 @@ TEST_F(Dispatch, ArbitraryInputNeverCrashes) {
     }
     SetCurrentDirectoryW(previous);
 }
+
+// The stand-in host's JSON, which HostlinkHost.exe prints for people.
+TEST(StandInHost, JsonIsValidAsciiForAnyText) {
+    EXPECT_EQ(host::JsonString("a\"b\\c\n\t\x01"), "\"a\\\"b\\\\c\\n\\t\\u0001\"");
+    EXPECT_EQ(host::JsonString("\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80"), "\"\\u00e4\\u65e5\\ud83d\\ude00\"");
+    EXPECT_EQ(host::JsonString("\xff\xc3("), "\"\\ufffd\\ufffd(\"");
+    host::Dictionary d;
+    d.SetString("k", "v");
+    d.SetInt32("n", -5);
+    d.SetString("k", "replaced");  // keeps its place
+    host::Dictionary* list = host::Dictionary::FromHandle(nullptr);
+    EXPECT_EQ(list, nullptr);
+    HostDictionary* handle = nullptr;
+    d.handle()->ops->SetList(d.handle(), "list", &handle, nullptr);
+    void* item = nullptr;
+    handle->ops->AddItem(handle, nullptr, &item);
+    handle->ops->SetItemType(handle, item, HOSTLINK_ITEM_TYPE_STRING);
+    handle->ops->SetItemString(handle, item, "x");
+    d.handle()->ops->SetFloat64(d.handle(), "f", 1.25, nullptr);
+    d.handle()->ops->SetBoolean(d.handle(), "b", 7, nullptr);
+    EXPECT_EQ(host::ToJson(d), "{\"k\":\"replaced\",\"n\":-5,\"list\":[\"x\"],\"f\":1.25,\"b\":true}");
+}

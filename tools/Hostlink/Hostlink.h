@@ -51,7 +51,8 @@ struct HostDictionary {
 // The method-call function: returns 1 when the arguments name one of the
 // plug-in's methods (its outcome is in result), 0 otherwise.
 typedef int32_t(__cdecl* DispatchFn)(void* instance, HostDictionary* arguments, HostDictionary* result);
-// Frees the instance, sets *instance to null and returns 1.
+// Frees the instance, sets *instance to null and returns 1. With a null
+// address or a null *instance it frees nothing and still returns 1.
 typedef int32_t(__cdecl* DestroyFn)(void** instance);
 
 // Host services the plug-in calls (bound by name with Interop_SetOverride).
@@ -71,10 +72,15 @@ typedef int32_t(__cdecl* NotificationCenter_FireAfterDelayFn)(const char* source
 int32_t __cdecl Interop_Load(void);
 // Does nothing; returns 1 (the same function as Interop_Load).
 int32_t __cdecl Interop_SetOption(void);
-// Binds the host service of that name (one of the fifteen service names);
-// an unknown name is ignored. Returns 1.
+// Binds the host service of that name (one of the fifteen service names,
+// compared whole and case-sensitively); binding again replaces the pointer,
+// a null pointer counts as unbound, an unknown name is ignored. Returns 1.
 int32_t __cdecl Interop_SetOverride(const char* name, void* function);
-// Creates an instance of "VLM.Hostlink": 1 on success, 0 otherwise.
+// Creates an instance of "VLM.Hostlink": 1 on success, with the whole id and
+// its terminator in idBuffer and the four out arguments written. 0, with
+// nothing written (not even idBuffer), when the class name differs, an out
+// argument is null, Interop_GenerateInstanceId is not bound, the record
+// cannot be allocated, or idBuffer has no room for the id and terminator.
 int32_t __cdecl Interop_CreateInstance(const char* className, char* idBuffer, int32_t idBufferSize, void* unused1,
                                        void* unused2, DispatchFn* dispatch, DestroyFn* destroy, void** third,
                                        void** instance);
