@@ -5,8 +5,9 @@
 # program to write the file that HOSTLINK_WINDOW_DESKTOP_RESULT names.
 # Display-mode changes work only in a virtual desktop, and Wine 8's server
 # fails once a process that changed the mode ends: in a private prefix that
-# takes nothing else down. Prints the program's output and the result file;
-# with --check the exit status is 0 only when the result starts with "passed".
+# takes nothing else down. Prints the result file; with --check also the
+# program's output first, and the exit status is 0 only when the result
+# starts with "passed".
 set -u
 check=0
 if [ "${1:-}" = --check ]; then check=1; shift; fi
@@ -48,7 +49,7 @@ wine explorer "/desktop=$desktop,1024x768" "$windows_exe" "$@" >"$work/output.tx
 waited=0
 while [ ! -f "$result" ] && [ $waited -lt 1200 ]; do sleep 0.1; waited=$((waited + 1)); done
 sleep 0.2
-grep -v 'wineserver crashed' "$work/output.txt"
+if [ $check = 1 ] || [ ! -f "$result" ]; then grep -v 'wineserver crashed' "$work/output.txt"; fi
 if [ ! -f "$result" ]; then
   echo "run-in-desktop: no result from $exe within 120 s"
   exit 1

@@ -1,0 +1,333 @@
+// HostlinkWindowBench.exe: the monitor listener's cost per pass with 50
+// top-level windows of the process on the desktop, and the delay from a
+// display-mode change to its notification. Run by bench/hostlink-window.sh
+// inside a virtual desktop (mode changes need one); writes its report to the
+// file named by HOSTLINK_WINDOW_DESKTOP_RESULT and to standard output.
+//
+// Baseline, measured in the same run: the Win32 calls that one pass makes
+// (the window enumeration with the title reads, the monitor's information
+// and display mode, its scale factor), timed in a bare loop on a thread
+// other than the windows' thread, as the listener's is.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PluginHost.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+const int kWindows = 50;
+const char kTarget[] = "hlw-bench-target";
+
+// Every pass starts with HasKey on the listener's dictionary: a HasKey that
+// counts gives the number of passes.
+std::atomic<long> passes(0);
+const HostDictionaryOps* standardOps = nullptr;
+HostDictionaryOps countingOps;
+
+int32_t __cdecl CountingHasKey(HostDictionary* d, const char* key) {
+    ++passes;
+    return standardOps->HasKey(d, key);
+}
+
+int32_t __cdecl CountingCreate(HostDictionary** d) {
+    int32_t result = host::StandIn_DictionaryCreate(d);
+    if (*d) {
+        standardOps = (*d)->ops;
+        countingOps = *standardOps;
+        countingOps.HasKey = CountingHasKey;
+        (*d)->ops = &countingOps;
+    }
+    return result;
+}
+
+double ThreadCpuMs(HANDLE thread) {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return -1;
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+double NowMs() {
+    static LARGE_INTEGER frequency = {};
+    if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+struct Search {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
+    Search* search = reinterpret_cast<Search*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->pid) return TRUE;
+    char text[100] = {};
+    if (GetWindowTextA(window, text, sizeof text) <= 0 || strcmp(text, kTarget) != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM parameter) {
+    ++*reinterpret_cast<int*>(parameter);
+    return TRUE;
+}
+
+typedef HRESULT(WINAPI* ScaleFactorFn)(HMONITOR, int*);
+
+// One pass's calls, without the plug-in.
+bool BarePass(ScaleFactorFn scaleFactor) {
+    Search search = {GetCurrentProcessId(), nullptr};
+    EnumDesktopWindows(nullptr, Visit, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return false;
+    HMONITOR monitor = MonitorFromWindow(search.found, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoA(monitor, &info);
+    MONITORINFOEXW extended = {};
+    extended.cbSize = sizeof(extended);
+    GetMonitorInfoW(monitor, &extended);
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    EnumDisplaySettingsW(extended.szDevice, ENUM_CURRENT_SETTINGS, &mode);
+    int factor = 0;
+    if (scaleFactor) scaleFactor(monitor, &factor);
+    return true;
+}
+
+BOOL CALLBACK VisitOwnerOnly(HWND window, LPARAM parameter) {
+    Search* search = reinterpret_cast<Search*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid) search->found = window;
+    return TRUE;
+}
+
+struct BareResult {
+    double cpuMs = 0;
+    double wallMs = 0;
+    int iterations = 0;
+    bool found = true;
+    bool titles = true;  // false: the enumeration and owner checks only
+};
+
+DWORD WINAPI BareLoop(void* parameter) {
+    BareResult* result = static_cast<BareResult*>(parameter);
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    ScaleFactorFn scaleFactor =
+        reinterpret_cast<ScaleFactorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetScaleFactorForMonitor")));
+    HANDLE self = GetCurrentThread();
+    double cpu = ThreadCpuMs(self);
+    double start = NowMs();
+    for (int i = 0; i < result->iterations; ++i) {
+        if (result->titles) {
+            result->found = BarePass(scaleFactor) && result->found;
+        } else {
+            Search search = {GetCurrentProcessId(), nullptr};
+            EnumDesktopWindows(nullptr, VisitOwnerOnly, reinterpret_cast<LPARAM>(&search));
+        }
+    }
+    result->wallMs = NowMs() - start;
+    result->cpuMs = ThreadCpuMs(self) - cpu;
+    FreeLibrary(shcore);
+    return 0;
+}
+
+std::string Format(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
+    char line[512];
+    snprintf(line, sizeof line, format, a, b, c, d);
+    return line;
+}
+
+struct PassCost {
+    double cpuPerPass = 0;
+    double cycleMs = 0;
+    long passes = 0;
+};
+
+// The listener's CPU time over a number of passes (Wine counts thread time
+// in 10 ms ticks, so over many).
+PassCost MeasureListener(HANDLE listener, long count) {
+    long passesBefore = passes;
+    double cpuBefore = ThreadCpuMs(listener);
+    double wallBefore = NowMs();
+    while (passes - passesBefore < count) Sleep(50);
+    PassCost cost;
+    cost.passes = passes - passesBefore;
+    cost.cpuPerPass = (ThreadCpuMs(listener) - cpuBefore) / cost.passes;
+    cost.cycleMs = (NowMs() - wallBefore) / cost.passes;
+    return cost;
+}
+
+BareResult MeasureBare(int iterations, bool titles) {
+    BareResult result;
+    result.iterations = iterations;
+    result.titles = titles;
+    HANDLE thread = CreateThread(nullptr, 0, BareLoop, &result, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return result;
+}
+
+BOOL CALLBACK CountOwned(HWND window, LPARAM parameter) {
+    std::pair<DWORD, int>* owned = reinterpret_cast<std::pair<DWORD, int>*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == owned->first) ++owned->second;
+    return TRUE;
+}
+
+int WindowsOf(DWORD pid) {
+    std::pair<DWORD, int> owned(pid, 0);
+    EnumDesktopWindows(nullptr, CountOwned, reinterpret_cast<LPARAM>(&owned));
+    return owned.second;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && wcscmp(argv[1], L"--fill") == 0) {
+        // The other process of the first case: windows that the listener
+        // skips by their owner. It stays until the benchmark ends it.
+        window_test::UiThread ui;
+        for (int i = 0; i < kWindows; ++i) ui.CreateTitled("hlw-bench-other-" + std::to_string(i), 40 + i * 5, 40 + i * 5, 200, 150);
+        Sleep(INFINITE);
+    }
+
+    std::string report;
+    auto print = [&](const std::string& line) {
+        report += line + "\n";
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+    };
+
+    wchar_t self[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --fill";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION other = {};
+    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other)) {
+        print("cannot start the process of the other windows");
+        return 1;
+    }
+    CloseHandle(other.hThread);
+    for (int i = 0; i < 1000 && WindowsOf(other.dwProcessId) < kWindows; ++i) Sleep(20);
+
+    window_test::UiThread& ui = *new window_test::UiThread();  // kept to the end of the process
+    ui.CreateTitled(kTarget, 50, 50, 200, 150);
+
+    host::PluginHost plugin;
+    if (!plugin.Load()) {
+        print("cannot load Hostlink.dll: " + plugin.error());
+        TerminateProcess(other.hProcess, 0);
+        return 1;
+    }
+    plugin.BindStandardServices();
+    plugin.Bind("Dictionary_Create", reinterpret_cast<void*>(&CountingCreate));
+    host::Instance instance = plugin.Create();
+    plugin.Call(instance, "startMonitorListener", std::string(kTarget));
+    if (!host::WaitForNotifications(1, 10000)) {
+        print("the listener gave no first report");
+        TerminateProcess(other.hProcess, 0);
+        return 1;
+    }
+    HANDLE listener = OpenThread(THREAD_QUERY_INFORMATION, FALSE, host::Notifications()[0].threadId);
+
+    int desktopWindows = 0;
+    EnumDesktopWindows(nullptr, CountWindow, reinterpret_cast<LPARAM>(&desktopWindows));
+    print(Format("case 1: %.0f top-level windows on the desktop, %.0f of another process, 1 of the listener's own",
+                 desktopWindows, WindowsOf(other.dwProcessId)));
+    BareResult bare = MeasureBare(500, true);
+    PassCost cost = MeasureListener(listener, 40);
+    print(Format("  baseline, the bare calls of a pass: %.3f ms CPU, %.3f ms wall", bare.cpuMs / bare.iterations,
+                 bare.wallMs / bare.iterations));
+    if (cost.cpuPerPass > 0) {
+        print(Format("  listener: %.3f ms CPU per pass over %.0f passes (goal <= 1 ms), ratio to baseline %.2f",
+                     cost.cpuPerPass, cost.passes, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
+    } else {
+        print(Format("  listener: below %.3f ms CPU per pass over %.0f passes (no 10 ms tick of thread time counted; "
+                     "goal <= 1 ms)",
+                     10.0 / cost.passes, cost.passes));
+    }
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, 10000);
+    CloseHandle(other.hProcess);
+
+    // Second case: 50 windows of the listener's own process, whose titles it
+    // reads one by one; the target stands below the others.
+    for (int i = 1; i < kWindows; ++i) ui.CreateTitled("hlw-bench-own-" + std::to_string(i), 60 + i * 5, 60 + i * 5, 200, 150);
+    desktopWindows = 0;
+    EnumDesktopWindows(nullptr, CountWindow, reinterpret_cast<LPARAM>(&desktopWindows));
+    print(Format("case 2: %.0f top-level windows on the desktop, %.0f of the listener's own process", desktopWindows,
+                 WindowsOf(GetCurrentProcessId())));
+    bare = MeasureBare(500, true);
+    BareResult enumeration = MeasureBare(500, false);
+    cost = MeasureListener(listener, 40);
+    double bareWall = bare.wallMs / bare.iterations;
+    print(Format("  baseline, the bare calls of a pass: %.3f ms CPU, %.3f ms wall", bare.cpuMs / bare.iterations,
+                 bareWall));
+    print(Format("  of which the enumeration and owner checks: %.3f ms CPU, %.3f ms wall; the rest is mostly the "
+                 "titles, read with GetWindowTextA (WM_GETTEXT sent to the windows' thread)",
+                 enumeration.cpuMs / enumeration.iterations, enumeration.wallMs / enumeration.iterations));
+    print(Format("  listener: %.3f ms CPU per pass over %.0f passes (goal <= 1 ms), ratio to baseline %.2f",
+                 cost.cpuPerPass, cost.passes, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
+    print(Format("  listener: %.1f ms from pass to pass (500 ms pause + pass)", cost.cycleMs));
+
+    // Mode changes at varying points of the pause, in the second case.
+    const DWORD modes[][2] = {{800, 600}, {1024, 768}};
+    std::vector<double> delays;
+    for (int i = 0; i < 8; ++i) {
+        Sleep(700 + (i * 137) % 500);
+        size_t before = host::NotificationCount();
+        ULONGLONG changed = GetTickCount64();
+        if (window_test::ChangeMode(modes[i % 2][0], modes[i % 2][1]) != DISP_CHANGE_SUCCESSFUL) {
+            print("a mode change failed");
+            continue;
+        }
+        if (!host::WaitForNotifications(before + 1, 5000)) {
+            print("a mode change gave no report");
+            continue;
+        }
+        delays.push_back(static_cast<double>(host::Notifications()[before].tickMs - changed));
+    }
+    plugin.Unload();
+    if (!delays.empty()) {
+        double sum = 0, worst = 0;
+        for (double d : delays) {
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        double goal = 500.0 + bareWall;
+        print(Format("mode change to notification: mean %.0f ms, max %.0f ms over %.0f changes", sum / delays.size(),
+                     worst, delays.size()));
+        print(Format("  goal <= 500 ms pause + one pass = %.1f ms; max / goal = %.2f", goal, worst / goal));
+    }
+    if (!bare.found) print("warning: the bare loop did not find the window");
+
+    wchar_t path[2048] = {};
+    DWORD length = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", path, ARRAYSIZE(path));
+    if (length > 0 && length < ARRAYSIZE(path)) {
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+            CloseHandle(file);
+        }
+    }
+    return 0;
+}
