@@ -100,19 +100,25 @@ HWND FirstOwnWindowTitled(const std::string& title) {
     return search.found;
 }
 
-BOOL CALLBACK VisitFirstOwnWindow(HWND window, LPARAM parameter) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(parameter) = window;
+struct OrderSearch {
+    HWND first;
+    HWND second;
+    HWND seen;
+};
+
+BOOL CALLBACK VisitInOrder(HWND window, LPARAM parameter) {
+    OrderSearch* search = reinterpret_cast<OrderSearch*>(parameter);
+    if (window != search->first && window != search->second) return TRUE;
+    search->seen = window;
     return FALSE;
 }
 
-// The topmost visible window of this process.
-HWND TopOwnWindow() {
-    HWND top = nullptr;
-    EnumDesktopWindows(nullptr, VisitFirstOwnWindow, reinterpret_cast<LPARAM>(&top));
-    return top;
+// Whether window a stands above window b (comes first in the system's order).
+// Other processes' windows may come between, but not change these two.
+bool Above(HWND a, HWND b) {
+    OrderSearch search = {a, b, nullptr};
+    EnumDesktopWindows(nullptr, VisitInOrder, reinterpret_cast<LPARAM>(&search));
+    return search.seen == a;
 }
 
 HWND WindowOfProcessTitled(DWORD pid, const std::string& title) {
@@ -154,7 +160,6 @@ TEST_F(WindowMethods, PositionIsTheOffsetFromTheMonitorEvenLeftOfIt) {
         EXPECT_EQ(p.rawY, c.y) << title;
         EXPECT_EQ(p.x, p.rawX) << title;
         EXPECT_EQ(p.y, p.rawY) << title;
-        ui.Destroy(window);
     }
 }
 
@@ -198,12 +203,19 @@ TEST_F(WindowMethods, OfTwoWindowsWithOneTitleTheFirstEnumeratedIsUsed) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     for (int round = 0; round < 2; ++round) {
-        HWND first = FirstOwnWindowTitled("hlw-twin");
+        // Wine may still reorder the new windows while the call runs: a
+        // reading counts when the order was the same before and after it.
+        HWND first = nullptr;
+        Position p = {};
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            first = FirstOwnWindowTitled("hlw-twin");
+            ASSERT_TRUE(ReadPosition(Call("getWindowPosition", "hlw-twin"), &p));
+            if (FirstOwnWindowTitled("hlw-twin") == first) break;
+            Sleep(20);
+        }
         ASSERT_NE(first, nullptr);
         RECT rect = {};
         GetWindowRect(first, &rect);
-        Position p = {};
-        ASSERT_TRUE(ReadPosition(Call("getWindowPosition", "hlw-twin"), &p));
         EXPECT_EQ(p.rawX, rect.left);
         EXPECT_EQ(p.rawY, rect.top);
         // With the first gone the other one is found.
@@ -234,37 +246,33 @@ TEST_F(WindowMethods, WindowOfAnotherProcessIsNeverFound) {
     EXPECT_TRUE(OnlySuccessFlag(Call("bringWindowToTop", "hlw-foreign"), 1));
 }
 
+// The foreground window is the whole desktop's, and tests beside this one
+// make windows too, so the raise shows in the order of the two windows.
 TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadAndDetachesAgain) {
     HWND target = ui.CreateTitled("hlw-raise-target", 100, 100);
     HWND other = ui.CreateTitled("hlw-raise-other", 150, 150);
     ui.Run([&] { SetForegroundWindow(other); });
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other; }, 5000));
-
-    ASSERT_NE(TopOwnWindow(), target);
+    ASSERT_TRUE(Above(other, target));
 
     // Called from this thread, which owns no window: the input of the
-    // window's thread is attached for the two calls only.
+    // foreground window's thread is attached for the two calls only.
     EXPECT_TRUE(OnlySuccessFlag(Call("bringWindowToTop", "hlw-raise-target"), 1));
-    // Wine loses the foreground window when the attached threads part again
-    // (Windows keeps it), so the raise shows in the order of the windows.
-    EXPECT_TRUE(WaitFor([&] { return TopOwnWindow() == target; }, 5000));
-    // Still attached, this thread would share the window thread's active
-    // and focus windows.
+    EXPECT_TRUE(Above(target, other));
+    // Still attached, this thread would share the other thread's active and
+    // focus windows.
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
-TEST_F(WindowMethods, BringWindowToTopFromTheForegroundThreadItself) {
+TEST_F(WindowMethods, BringWindowToTopFromTheWindowsOwnThread) {
     HWND target = ui.CreateTitled("hlw-same-target", 100, 100);
     HWND other = ui.CreateTitled("hlw-same-other", 150, 150);
     ui.Run([&] { SetForegroundWindow(other); });
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other; }, 5000));
+    ASSERT_TRUE(Above(other, target));
     host::CallResult call;
-    ASSERT_NE(TopOwnWindow(), target);
     ui.Run([&] { call = Call("bringWindowToTop", "hlw-same-target"); });
     EXPECT_TRUE(OnlySuccessFlag(call, 1));
-    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == target; }, 5000));
-    EXPECT_EQ(TopOwnWindow(), target);
+    EXPECT_TRUE(Above(target, other));
 }
 
 TEST_F(WindowMethods, ProcessDpiAwarenessIsTheSystemsAnswer) {

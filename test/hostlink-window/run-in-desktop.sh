@@ -5,7 +5,8 @@
 # program to write the file that HOSTLINK_WINDOW_DESKTOP_RESULT names.
 # Display-mode changes work only in a virtual desktop, and Wine 8's server
 # fails once a process that changed the mode ends: in a private prefix that
-# takes nothing else down. Prints the result file; with --check also the
+# takes nothing else down, and an X server of its own keeps the X grabs of
+# that run away from the tests beside it. Prints the result file; with --check also the
 # program's output first, and the exit status is 0 only when the result
 # starts with "passed".
 set -u
@@ -24,9 +25,11 @@ own_processes() {  # the Linux processes of the private prefix
   done
 }
 
+xvfb=""
 cleanup() {
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
   for p in $(own_processes); do kill -9 "$p" 2>/dev/null; done
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,7 +38,14 @@ cp -a "$base" "$prefix" || exit 1
 rm -f "$prefix/wineserver"  # the lock of the original's server
 export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export DISPLAY=${RIG_DISPLAY:-${DISPLAY:-:0}}
+# A free display number: the lock file is created by the server that wins it.
+n=$(( 200 + $$ % 500 ))
+while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+waited=0
+while [ ! -e /tmp/.X11-unix/X$n ] && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+export DISPLAY=:$n
 mkdir -p "$TMPDIR"
 result=$work/result.txt
 HOSTLINK_WINDOW_DESKTOP_RESULT="Z:$(echo "$result" | tr / '\\')"
