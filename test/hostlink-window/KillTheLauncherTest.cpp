@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 
 std::wstring OtherCase(const std::wstring& name) {
     std::wstring other = name;
-    for (wchar_t& c : other) c = iswupper(c) ? towlower(c) : towupper(c);
+    for (wchar_t& c : other) c = std::iswupper(c) ? std::towlower(c) : std::towupper(c);
     return other;
 }
 

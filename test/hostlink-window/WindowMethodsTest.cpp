@@ -121,6 +121,20 @@ bool Above(HWND a, HWND b) {
     return search.seen == a;
 }
 
+// Wine may still reorder new windows for a while (late activation): waits
+// until the order of a and b has held for 200 ms, then tells it.
+bool SettledAbove(HWND a, HWND b) {
+    bool last = Above(a, b);
+    int same = 0;
+    for (int i = 0; i < 250 && same < 10; ++i) {
+        Sleep(20);
+        bool now = Above(a, b);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 HWND WindowOfProcessTitled(DWORD pid, const std::string& title) {
     HWND window = nullptr;
     while ((window = FindWindowExA(nullptr, window, nullptr, title.c_str())) != nullptr) {
@@ -251,13 +265,17 @@ TEST_F(WindowMethods, WindowOfAnotherProcessIsNeverFound) {
 TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadAndDetachesAgain) {
     HWND target = ui.CreateTitled("hlw-raise-target", 100, 100);
     HWND other = ui.CreateTitled("hlw-raise-other", 150, 150);
-    ui.Run([&] { SetForegroundWindow(other); });
-    ASSERT_TRUE(Above(other, target));
+    SettledAbove(other, target);
+    ui.Run([&] {
+        SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(other);
+    });
+    ASSERT_TRUE(SettledAbove(other, target));
 
     // Called from this thread, which owns no window: the input of the
     // foreground window's thread is attached for the two calls only.
     EXPECT_TRUE(OnlySuccessFlag(Call("bringWindowToTop", "hlw-raise-target"), 1));
-    EXPECT_TRUE(Above(target, other));
+    EXPECT_TRUE(SettledAbove(target, other));
     // Still attached, this thread would share the other thread's active and
     // focus windows.
     EXPECT_EQ(GetActiveWindow(), nullptr);
@@ -267,12 +285,16 @@ TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadAndDetachesAgain)
 TEST_F(WindowMethods, BringWindowToTopFromTheWindowsOwnThread) {
     HWND target = ui.CreateTitled("hlw-same-target", 100, 100);
     HWND other = ui.CreateTitled("hlw-same-other", 150, 150);
-    ui.Run([&] { SetForegroundWindow(other); });
-    ASSERT_TRUE(Above(other, target));
+    SettledAbove(other, target);
+    ui.Run([&] {
+        SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(other);
+    });
+    ASSERT_TRUE(SettledAbove(other, target));
     host::CallResult call;
     ui.Run([&] { call = Call("bringWindowToTop", "hlw-same-target"); });
     EXPECT_TRUE(OnlySuccessFlag(call, 1));
-    EXPECT_TRUE(Above(target, other));
+    EXPECT_TRUE(SettledAbove(target, other));
 }
 
 TEST_F(WindowMethods, ProcessDpiAwarenessIsTheSystemsAnswer) {
