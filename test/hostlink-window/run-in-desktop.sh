@@ -35,7 +35,6 @@ cleanup() {
 trap cleanup EXIT
 
 cp -a "$base" "$prefix" || exit 1
-rm -f "$prefix/wineserver"  # the lock of the original's server
 export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A free display number: the lock file is created by the server that wins it.
