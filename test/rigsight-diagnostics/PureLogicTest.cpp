@@ -236,9 +236,12 @@ TEST(InstallPathLookup, ValueLines) {
     }
 }
 
-// A listing in a temporary file, opened as the C runtime gives it.
+// A listing in a file of this test's own. Not tmpfile(): under Wine's C
+// runtime its names repeat across processes, and tests run side by side.
 InstallPathLookup LookUp(const std::string& contents) {
-    std::FILE* file = std::tmpfile();
+    static std::random_device seed;
+    const std::string name = "install-path-lookup-" + std::to_string(seed()) + ".tmp";
+    std::FILE* file = std::fopen(name.c_str(), "w+b");
     if (!file) {
         ADD_FAILURE() << "no temporary file";
         return InstallPathLookup();
@@ -247,6 +250,7 @@ InstallPathLookup LookUp(const std::string& contents) {
     std::rewind(file);
     InstallPathLookup lookup = FindInstallPath(file);
     std::fclose(file);
+    std::remove(name.c_str());
     return lookup;
 }
 
