@@ -77,27 +77,13 @@ RECT MonitorRectOf(HWND window) {
     return info.rcMonitor;
 }
 
-struct TitleSearch {
-    std::string title;
-    HWND found;
-};
-
-BOOL CALLBACK VisitOwnWindow(HWND window, LPARAM parameter) {
-    TitleSearch* search = reinterpret_cast<TitleSearch*>(parameter);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char text[512] = {};
-    if (pid != GetCurrentProcessId() || GetWindowTextA(window, text, sizeof text) <= 0) return TRUE;
-    if (search->title != text) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 // The first window of this process with this title, in the system's order.
 HWND FirstOwnWindowTitled(const std::string& title) {
-    TitleSearch search = {title, nullptr};
-    EnumDesktopWindows(nullptr, VisitOwnWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND window : TopLevelWindowsOf(GetCurrentProcessId())) {
+        char text[512] = {};
+        if (GetWindowTextA(window, text, sizeof text) > 0 && title == text) return window;
+    }
+    return nullptr;
 }
 
 struct OrderSearch {

@@ -260,30 +260,15 @@ TEST(FailedStart, AppendsOneLinePerFailureAndExitsWithOne) {
     EXPECT_FALSE(FileExists(bed.folder() + L"\\error.txt"));
 }
 
-struct BoxSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM param) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (owner == search->pid && std::wstring(className) == L"#32770" && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The message box of the process pid, or null. Found by process id: other
 // tests show boxes with the same caption at the same time.
 HWND FindMessageBox(DWORD pid) {
-    BoxSearch search = {pid, nullptr};
-    EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND window : TopLevelWindowsOf(pid)) {
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        if (std::wstring(className) == L"#32770" && IsWindowVisible(window)) return window;
+    }
+    return nullptr;
 }
 
 TEST(FailedStart, ErrorFileThatCannotBeOpenedGivesAMessageBox) {

@@ -10,23 +10,6 @@ using namespace testing_support;
 
 namespace rigsight_ui {
 
-namespace {
-
-struct WindowSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM parameter) {
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->pid && ClassOf(window) == L"#32770") search->found.push_back(window);
-    return TRUE;
-}
-
-}  // namespace
-
 std::wstring WindowText(HWND window) {
     wchar_t text[1024] = {};
     GetWindowTextW(window, text, ARRAYSIZE(text));
@@ -40,9 +23,11 @@ std::wstring ClassOf(HWND window) {
 }
 
 std::vector<HWND> DialogWindowsOf(DWORD pid) {
-    WindowSearch search{pid, {}};
-    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> dialogs;
+    for (HWND window : TopLevelWindowsOf(pid)) {
+        if (ClassOf(window) == L"#32770") dialogs.push_back(window);
+    }
+    return dialogs;
 }
 
 HWND MainDialogOf(DWORD pid) {

@@ -245,6 +245,29 @@ void ChildProcess::Close() {
     pid_ = 0;
 }
 
+namespace {
+
+struct OwnerSearch {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindowOfOwner(HWND window, LPARAM parameter) {
+    OwnerSearch* search = reinterpret_cast<OwnerSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid) search->windows.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> TopLevelWindowsOf(DWORD pid) {
+    OwnerSearch search{pid, {}};
+    EnumWindows(CollectWindowOfOwner, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
 std::vector<DWORD> ProcessesNamed(const std::wstring& name) {
     std::vector<DWORD> pids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

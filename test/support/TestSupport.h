@@ -86,6 +86,10 @@ private:
     DWORD pid_ = 0;
 };
 
+// The top-level windows of the desktop that belong to process pid, in the
+// system's order (tests run side by side, so windows are told apart by owner).
+std::vector<HWND> TopLevelWindowsOf(DWORD pid);
+
 // Ids of the running processes whose executable base name equals name exactly.
 std::vector<DWORD> ProcessesNamed(const std::wstring& name);
 bool ProcessAlive(DWORD pid);
