@@ -7,6 +7,14 @@ if(MSVC)
   add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
 else()
   add_compile_options(-Wall -Wextra)
+  # Reproducible binaries: no build folder in the output (__FILE__, debug
+  # sections before stripping) and no link time in the PE header, so two
+  # builds of one commit in different folders give the same bytes.
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/gatewright>"
+                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=/gatewright-build>")
+  if(MINGW)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
 endif()
 
 # gatewright_gui_program(<target>): a program of the graphical subsystem.

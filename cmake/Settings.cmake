@@ -18,6 +18,12 @@ set(RIGSIGHT_SITE_URL "https://www.vaelmoor.invalid" CACHE STRING
 set(HOSTLINK_LOG_SHARE_ROOT "\\\\fileserver.vaelmoor.invalid\\departments\\marrowby\\ErrorLogs" CACHE STRING
     "Root folder of the log share that transferLog copies to (Hostlink)")
 
+# Every deployment setting by name: ./dev release writes each one's value
+# into the release manifest and accepts -D for these only.
+set(GATEWRIGHT_DEPLOYMENT_SETTINGS
+    LAUNCHER_EXE_NAME RIGSIGHT_HOST_LIST RIGSIGHT_VERSION_URL RIGSIGHT_SITE_URL HOSTLINK_LOG_SHARE_ROOT
+    CACHE INTERNAL "Names of the deployment settings")
+
 # gatewright_c_string(<var> <value>): <value> as the body of a C string
 # literal, for configure_file templates (backslashes and quotes escaped).
 function(gatewright_c_string out value)
