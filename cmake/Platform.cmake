@@ -9,9 +9,11 @@ else()
   add_compile_options(-Wall -Wextra)
   # Reproducible binaries: no build folder in the output (__FILE__, debug
   # sections before stripping) and no link time in the PE header, so two
-  # builds of one commit in different folders give the same bytes.
-  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/gatewright>"
-                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=/gatewright-build>")
+  # builds of one commit in different folders give the same bytes. Paths
+  # become relative to the source or build folder (GCC tries the last
+  # mapping first, so a build folder inside the sources maps as a build).
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
+                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
   if(MINGW)
     add_link_options(-Wl,--no-insert-timestamp)
   endif()
