@@ -34,9 +34,9 @@ FILE* output = stdout;
 
 void Print(const std::string& line) {
     std::lock_guard<std::mutex> guard(outputLock);
-    fwrite(line.data(), 1, line.size(), output);
-    fputc('\n', output);
-    fflush(output);
+    (void)fwrite(line.data(), 1, line.size(), output);
+    (void)fputc('\n', output);
+    (void)fflush(output);
 }
 
 std::string ResourceUse() {
@@ -65,7 +65,7 @@ bool TakesUtf8(const std::string& method) {
 }
 
 int Usage() {
-    fprintf(stderr,
+    (void)fprintf(stderr,
             "usage: HostlinkHost.exe [--dll PATH] [--out FILE] [--repeat N] [--utf8|--ansi] METHOD [VALUE]\n"
             "       HostlinkHost.exe [--dll PATH] --listen TITLE SECONDS\n");
     return 2;
@@ -105,7 +105,7 @@ void PumpUntil(ULONGLONG deadline) {
 int Listen(host::PluginHost& plugin, const host::Instance& instance, const std::wstring& title, double seconds) {
     HWND window = ShowWindowTitled(title);
     if (!window) {
-        fprintf(stderr, "cannot create the window\n");
+        (void)fprintf(stderr, "cannot create the window\n");
         return 1;
     }
     host::SetNotificationObserver([](const host::Notification& n) {
@@ -163,13 +163,13 @@ int wmain() {
 
     host::PluginHost plugin;
     if (!plugin.Load(dll)) {
-        fprintf(stderr, "cannot load %ls: %s\n", dll.c_str(), plugin.error().c_str());
+        (void)fprintf(stderr, "cannot load %ls: %s\n", dll.c_str(), plugin.error().c_str());
         return 1;
     }
     plugin.BindStandardServices();
     host::Instance instance = plugin.Create();
     if (!instance.valid()) {
-        fprintf(stderr, "Interop_CreateInstance failed (%d); the id service was asked %u times\n",
+        (void)fprintf(stderr, "Interop_CreateInstance failed (%d); the id service was asked %u times\n",
                 static_cast<int>(instance.created), static_cast<unsigned>(host::IdRequests().size()));
         return 1;
     }

@@ -42,7 +42,7 @@ size_t DecodeUtf8(const std::string& text, size_t i, unsigned long* codePoint) {
 
 void AppendEscape(std::string* out, unsigned long unit) {
     char buffer[8];
-    snprintf(buffer, sizeof buffer, "\\u%04lx", unit);
+    (void)snprintf(buffer, sizeof buffer, "\\u%04lx", unit);
     *out += buffer;
 }
 
@@ -75,12 +75,12 @@ void AppendValue(std::string* out, const Value& value) {
         break;
     case ValueType::Int32:
     case ValueType::Int64:
-        snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value.integer));
+        (void)snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value.integer));
         *out += buffer;
         break;
     case ValueType::Float64:
         if (std::isfinite(value.real)) {
-            snprintf(buffer, sizeof buffer, "%.17g", value.real);
+            (void)snprintf(buffer, sizeof buffer, "%.17g", value.real);
             *out += buffer;
         } else {
             *out += "null";  // JSON has no NaN or infinity
@@ -100,7 +100,7 @@ void AppendValue(std::string* out, const Value& value) {
         if (value.itemType == HOSTLINK_ITEM_TYPE_STRING) {
             *out += JsonString(value.text);
         } else {
-            snprintf(buffer, sizeof buffer, "{\"itemType\":%ld,\"text\":", static_cast<long>(value.itemType));
+            (void)snprintf(buffer, sizeof buffer, "{\"itemType\":%ld,\"text\":", static_cast<long>(value.itemType));
             *out += buffer;
             *out += JsonString(value.text);
             *out += '}';

@@ -45,7 +45,7 @@ extern "C" int32_t __cdecl StandIn_GenerateInstanceId(char* buffer, int32_t size
     s.idRequests.push_back(request);
     if (!buffer || size <= 0) return 0;
     char digits[32];
-    snprintf(digits, sizeof digits, "%lu", s.nextId++);
+    (void)snprintf(digits, sizeof digits, "%lu", s.nextId++);
     std::string id = "VLM-";
     const size_t want = static_cast<size_t>(s.idLength);
     while (id.size() + strlen(digits) < want) id += '0';

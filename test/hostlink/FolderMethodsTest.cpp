@@ -55,7 +55,8 @@ TEST_F(FolderMethods, RenameMovesTheFirstPartToTheSecond) {
         ++round;
         MakeFolderWithFile(source, "moved");
         char value[1024];
-        snprintf(value, sizeof value, layout, Ansi(source).c_str(), Ansi(target).c_str(), Ansi(dir.path()).c_str());
+        (void)snprintf(value, sizeof value, layout, Ansi(source).c_str(), Ansi(target).c_str(),
+                       Ansi(dir.path()).c_str());
         host::CallResult call = Call("renameFolder", value);
         EXPECT_EQ(call.status, 1);
         EXPECT_FALSE(BoolAt(call, "returnValue")) << value << " (false means moved)";
@@ -209,6 +210,7 @@ TEST_F(FolderMethods, ListGivesFilesAndFoldersAsUtf8) {
     ASSERT_NE(call.result->GetList("fileList"), nullptr);
     ASSERT_NE(call.result->GetList("directoryList"), nullptr);
     EXPECT_EQ(Sorted(call.result->GetList("fileList")->ItemTexts()),
+              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the split ends the hex escape before "e"
               Sorted({"a.txt", ".x", "hidden.txt", "system.txt", "Gr\xc3\xbc\xc3\x9f" "e-\xce\xa9.txt"}));
     EXPECT_EQ(Sorted(call.result->GetList("directoryList")->ItemTexts()),
               Sorted({"sub", ".config", "\xe6\x97\xa5\xe6\x9c\xac"}));

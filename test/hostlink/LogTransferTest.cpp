@@ -21,7 +21,7 @@ const wchar_t* const kWeekdays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednes
 
 std::wstring TimeName(const SYSTEMTIME& t) {
     wchar_t text[96];
-    swprintf(text, 96, L"%ls-%02d-%02d-%02d-%02d-%02d-%d", kWeekdays[t.wDayOfWeek], t.wDay, t.wHour, t.wMinute,
+    (void)swprintf(text, 96, L"%ls-%02d-%02d-%02d-%02d-%02d-%d", kWeekdays[t.wDayOfWeek], t.wDay, t.wHour, t.wMinute,
              t.wSecond, t.wMonth, t.wYear);
     return text;
 }
@@ -180,9 +180,12 @@ TEST_F(LogTransfer, ManyTransfersLeaveHandlesAndMemoryFlat) {
     size_t last = output.find("after the last call: ");
     ASSERT_NE(first, std::string::npos) << output;
     ASSERT_NE(last, std::string::npos) << output;
+    // The counts are small, and a text that does not parse fails the check.
+    // NOLINTBEGIN(cert-err34-c)
     ASSERT_EQ(sscanf(output.c_str() + first, "after the first call: %lu handles, %llu", &firstHandles, &firstBytes),
               2);
     ASSERT_EQ(sscanf(output.c_str() + last, "after the last call: %lu handles, %llu", &lastHandles, &lastBytes), 2);
+    // NOLINTEND(cert-err34-c)
     EXPECT_LE(lastHandles, firstHandles + 2);
-    EXPECT_LE(lastBytes, firstBytes + 1024 * 1024);
+    EXPECT_LE(lastBytes, firstBytes + 1024ull * 1024);
 }

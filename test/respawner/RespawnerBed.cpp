@@ -83,13 +83,13 @@ DWORD LifetimeMs(const ChildProcess& process) {
 
 std::wstring Hex(DWORD value) {
     wchar_t text[16];
-    swprintf(text, 16, L"0x%lx", static_cast<unsigned long>(value));
+    (void)swprintf(text, 16, L"0x%lx", static_cast<unsigned long>(value));
     return text;
 }
 
 std::wstring Octal(DWORD value) {
     wchar_t text[16];
-    swprintf(text, 16, L"0%lo", static_cast<unsigned long>(value));
+    (void)swprintf(text, 16, L"0%lo", static_cast<unsigned long>(value));
     return text;
 }
 

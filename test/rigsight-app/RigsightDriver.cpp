@@ -18,20 +18,20 @@ using namespace rigsight_ui;
 
 int wmainDriver(int argc, wchar_t** argv) {
     if (argc != 5) {
-        fwprintf(stderr, L"usage: RigsightDriver RIGSIGHT.EXE FOLDER READYFILE GOFILE\n");
+        (void)fwprintf(stderr, L"usage: RigsightDriver RIGSIGHT.EXE FOLDER READYFILE GOFILE\n");
         return 2;
     }
     const std::wstring exe = argv[1], folder = argv[2], ready = argv[3], go = argv[4];
     Rigsight app;
     if (!app.Start(folder, {}, exe)) {
-        fwprintf(stderr, L"Rigsight did not show its dialog\n");
+        (void)fwprintf(stderr, L"Rigsight did not show its dialog\n");
         return 1;
     }
     PostCommand(app.dialog(), kRunTests);
     Box box;
     // A whole run takes minutes under Wine (ping and the other commands).
     if (!WaitForBox(app.pid(), 30 * 60 * 1000, &box)) {
-        fwprintf(stderr, L"no completion box\n");
+        (void)fwprintf(stderr, L"no completion box\n");
         return 1;
     }
     WriteFileBytes(ready, Narrow(box.caption + L"\n" + box.text + L"\n"));

@@ -246,11 +246,13 @@ InstallPathLookup LookUp(const std::string& contents) {
         ADD_FAILURE() << "no temporary file";
         return InstallPathLookup();
     }
-    std::fwrite(contents.data(), 1, contents.size(), file);
+    if (std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
+        ADD_FAILURE() << "cannot write the temporary file";
+    }
     std::rewind(file);
     InstallPathLookup lookup = FindInstallPath(file);
-    std::fclose(file);
-    std::remove(name.c_str());
+    (void)std::fclose(file);
+    (void)std::remove(name.c_str());
     return lookup;
 }
 

@@ -156,7 +156,7 @@ bool StartMonitorListener(const char* title) {
         FreeLibrary(start->module);
         return false;
     }
-    start.release();  // the thread owns it now
+    static_cast<void>(start.release());  // the thread owns it now
     CloseHandle(thread);
     return true;
 }

@@ -9,7 +9,7 @@ std::string FormatTimeName(int weekday, int day, int hour, int minute, int secon
                                             "Thursday", "Friday", "Saturday"};
     const char* name = (weekday >= 0 && weekday < 7) ? kWeekdays[weekday] : "Unknown";
     char text[96];
-    snprintf(text, sizeof text, "%s-%02d-%02d-%02d-%02d-%02d-%d", name, day, hour, minute, second, month, year);
+    (void)snprintf(text, sizeof text, "%s-%02d-%02d-%02d-%02d-%02d-%d", name, day, hour, minute, second, month, year);
     return text;
 }
 

@@ -13,7 +13,7 @@ class ScopedFile {
 public:
     explicit ScopedFile(FILE* file) : file_(file) {}
     ~ScopedFile() {
-        if (file_) fclose(file_);
+        if (file_) (void)fclose(file_);
     }
     ScopedFile(const ScopedFile&) = delete;
     ScopedFile& operator=(const ScopedFile&) = delete;
@@ -33,12 +33,12 @@ void ReportError(const char* message) {
         return;
     }
     // A failed write is not reported: there is nowhere left to report it.
-    fwrite(message, 1, strlen(message), file.get());
+    (void)fwrite(message, 1, strlen(message), file.get());
 }
 
 void ReportFailedStart(unsigned long errorCode) {
     char message[100];
     memset(message, 0, sizeof(message));
-    snprintf(message, sizeof(message), "Cannot start process: %d\n", static_cast<int>(errorCode));
+    (void)snprintf(message, sizeof(message), "Cannot start process: %d\n", static_cast<int>(errorCode));
     ReportError(message);
 }

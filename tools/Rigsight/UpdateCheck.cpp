@@ -27,7 +27,7 @@ bool VersionFileFound(const std::wstring& path) {
 }
 
 struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
+    void operator()(FILE* file) const { (void)fclose(file); }
 };
 
 // Everything up to the first line feed, read in text mode so that a carriage

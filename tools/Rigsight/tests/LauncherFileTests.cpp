@@ -27,6 +27,6 @@ bool LogTest::Run(std::string) {
     DWORD exitCode = 0;
     if (listing.found) exitCode = RunBuiltCommand(LauncherLogCommand(listing.installPath));
     listing.file.reset();
-    remove(kRegistryListingFile);
+    (void)remove(kRegistryListingFile);
     return exitCode == 0;
 }

@@ -21,8 +21,10 @@ bool UacTest::Run(std::string) {
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof(data);
-    LSTATUS status = SHGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                                 L"EnableLUA", &type, &data, &size);
+    // SHGetValueW gives a DWORD in mingw-w64's headers and an LSTATUS in the SDK's.
+    const auto status = SHGetValueW(HKEY_LOCAL_MACHINE,
+                                    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", L"EnableLUA",
+                                    &type, &data, &size);
     return RunBuiltCommand(UacCommand(UacStateText(status == ERROR_SUCCESS, data))) == 0;
 }
 

@@ -41,7 +41,7 @@ public:
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }
     void reset(std::FILE* file = nullptr) {
-        if (file_) std::fclose(file_);
+        if (file_) (void)std::fclose(file_);
         file_ = file;
     }
 
