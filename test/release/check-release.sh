@@ -114,8 +114,19 @@ check "throwaway certificate made" [ -s "$keys/signer.pfx" ]
 password=$(cat "$keys/password")
 fingerprint=$(openssl x509 -in "$keys/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//; s/://g' | tr 'A-F' 'a-f')
 
-RELEASE_SIGN_PFX=$keys/signer.pfx RELEASE_SIGN_PASSWORD=$password release signed-1
+# A cmake in front of the real one notes whether the password reached the
+# build's environment (compilers and all run below cmake).
+probe=$scratch/probe
+mkdir -p "$probe"
+cat > "$probe/cmake" <<PROBE
+#!/bin/sh
+[ -z "\${RELEASE_SIGN_PASSWORD+set}" ] || echo "cmake saw the password" >> "$probe/seen"
+exec $(command -v cmake) "\$@"
+PROBE
+chmod +x "$probe/cmake"
+PATH=$probe:$PATH RELEASE_SIGN_PFX=$keys/signer.pfx RELEASE_SIGN_PASSWORD=$password release signed-1
 check "signed release" [ $? -eq 0 ]
+check "the build's environment holds no password" [ ! -e "$probe/seen" ]
 signed_zip=$(digest "$zip")
 RELEASE_SIGN_PFX=$keys/signer.pfx RELEASE_SIGN_PASSWORD=$password release signed-2
 check "signed release again" [ $? -eq 0 ]
