@@ -24,7 +24,17 @@ check() {  # check DESCRIPTION COMMAND...
 }
 
 scratch=$(umask 077 && mktemp -d "${TMPDIR:-/tmp}/gatewright-release-check.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+version=$(sed -n 's/^project(GatewrightTools VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+zip=$root/dist/gatewright-tools-$version.zip
+# An archive signed with the throwaway certificate must not stay in dist/ as
+# if it were a release: the one there before comes back at the end.
+[ -f "$zip" ] && mv "$zip" "$scratch/kept.zip"
+finish() {
+  rm -f "$zip"
+  [ -f "$scratch/kept.zip" ] && mv "$scratch/kept.zip" "$zip"
+  rm -rf "$scratch"
+}
+trap finish EXIT
 mkdir -p "$scratch/tmp" "$scratch/out"
 output=$scratch/out/all-output.txt
 : > "$output"
@@ -37,8 +47,6 @@ release() {  # release LOGNAME [ARGS]: ./dev release with a private TMPDIR; outp
   return $status
 }
 
-version=$(sed -n 's/^project(GatewrightTools VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-zip=$root/dist/gatewright-tools-$version.zip
 top=gatewright-tools-$version
 digest() { sha256sum "$1" | cut -d' ' -f1; }
 unpack() { rm -rf "$2" && mkdir -p "$2" && python3 -m zipfile -e "$1" "$2"; }
