@@ -106,6 +106,26 @@ def version_of(windres, path):
     return info
 
 
+def first_line(command):
+    try:
+        out = subprocess.run(command, check=True, capture_output=True, text=True, errors="replace").stdout
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+    return out.splitlines()[0].strip() if out else ""
+
+
+def toolchain(windres, signed):
+    """The tools whose versions decide the bytes: the same ones give the same archive."""
+    prefix = windres[: -len("windres")] if windres.endswith("windres") else ""
+    tools = {
+        "compiler": first_line([prefix + "g++-posix", "--version"]),
+        "binutils": first_line([prefix + "ld", "--version"]),
+    }
+    if signed:
+        tools["osslsigncode"] = first_line(["osslsigncode", "--version"])
+    return tools
+
+
 def pack(args):
     cache = read_cache(args.build)
     settings = deployment_settings(cache)
@@ -132,6 +152,7 @@ def pack(args):
         "testSettings": bool(test_setting_problems(settings)),
         "settings": settings,
         "signing": signing,
+        "toolchain": toolchain(args.windres, bool(signing.get("signed"))),
         "files": files,
     }
     manifest_path = os.path.join(args.stage, "release.json")
