@@ -1,0 +1,119 @@
+#include "LineSplitter.h"
+
+#include <cstring>
+
+namespace rigsight_reader {
+
+LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
+    : source_(source), maxLine_(maxLine < 16 ? 16 : maxLine & ~static_cast<std::size_t>(1)) {
+    buffer_.resize(maxLine_ * 2 + 256 * 1024);
+}
+
+bool LineSplitter::Fill() {
+    if (ended_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) return false;
+    std::size_t count = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (count == 0) {
+        ended_ = true;
+        return false;
+    }
+    end_ += count;
+    return true;
+}
+
+void LineSplitter::Want(std::size_t count) {
+    while (Available() < count && Fill()) {
+    }
+}
+
+// The first even-offset line end of UTF-16 text that starts fromRel bytes
+// after the line's start, searched within maxLine bytes; atRel receives it.
+bool LineSplitter::Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& atRel) {
+    std::size_t i = fromRel;
+    for (;;) {
+        std::size_t limit = Available() < fromRel + maxLine_ ? Available() : fromRel + maxLine_;
+        const char* base = buffer_.data() + begin_;
+        for (; i + 1 < limit; i += 2) {
+            char low = bigEndian ? base[i + 1] : base[i];
+            char high = bigEndian ? base[i] : base[i + 1];
+            if (low == '\n' && high == '\0') {
+                atRel = i;
+                return true;
+            }
+        }
+        if (limit == fromRel + maxLine_ || !Fill()) return false;
+    }
+}
+
+bool LineSplitter::Next(RawLine& line) {
+    Want(4);
+    if (Available() == 0) return false;
+    line = RawLine();
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
+    std::size_t skip = 0;
+    if (Available() >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+        line.encoding = LineEncoding::Utf16LE;
+        skip = 2;
+    } else if (Available() >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+        line.encoding = LineEncoding::Utf16BE;
+        skip = 2;
+    }
+    line.byteOrderMark = skip > 0;
+
+    if (line.encoding == LineEncoding::Bytes8) {
+        const std::size_t npos = static_cast<std::size_t>(-1);
+        std::size_t endRel = npos;
+        std::size_t scanned = 0;
+        for (;;) {
+            std::size_t limit = Available() < maxLine_ ? Available() : maxLine_;
+            const char* base = buffer_.data() + begin_;
+            const void* found = std::memchr(base + scanned, '\n', limit - scanned);
+            if (found != nullptr) {
+                endRel = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+                break;
+            }
+            scanned = limit;
+            if (limit == maxLine_ || !Fill()) break;
+        }
+        // The byte after the line end tells an 8-bit line from a UTF-16 one.
+        if (endRel != npos) Want(endRel + 2);
+        std::size_t contentEnd = endRel;
+        if (endRel == npos) contentEnd = Available() < maxLine_ ? Available() : maxLine_;
+        const char* base = buffer_.data() + begin_;
+        bool wide = std::memchr(base, '\0', contentEnd) != nullptr;
+        if (!wide && endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0') {
+            wide = true;
+        }
+        if (!wide) {
+            line.bytes = std::string_view(base, contentEnd);
+            line.terminated = endRel != npos;
+            line.consumed = contentEnd + (line.terminated ? 1 : 0);
+            begin_ += line.consumed;
+            return true;
+        }
+        line.encoding = LineEncoding::Utf16LE;
+    }
+
+    std::size_t atRel = 0;
+    bool found = Utf16End(skip, line.encoding == LineEncoding::Utf16BE, atRel);
+    const char* base = buffer_.data() + begin_;
+    if (found) {
+        line.bytes = std::string_view(base + skip, atRel - skip);
+        line.terminated = true;
+        line.consumed = atRel + 2;
+    } else {
+        std::size_t room = Available() - skip;
+        if (room > maxLine_) room = maxLine_;
+        line.bytes = std::string_view(base + skip, room);
+        line.consumed = skip + room;
+    }
+    begin_ += line.consumed;
+    return true;
+}
+
+}  // namespace rigsight_reader
