@@ -45,7 +45,7 @@ struct AntivirusProduct {
 
 struct SectionSummary {
     std::string title;
-    std::int64_t firstLine = 0;  // 1-based line of the title (of the first line for the DxDiag part)
+    std::int64_t firstLine = 0;  // 1-based line where its header (or the DxDiag part) starts
     std::int64_t lines = 0;
     std::string encoding;  // "ascii", "utf-8", "cp437", ..., "utf-16le", or "mixed"
     std::string language;  // for sections whose tool speaks the user's language

@@ -78,7 +78,10 @@ std::vector<Value> EqualsValues(std::string_view t) {
         std::string_view rest = t.substr(at + 1);
         auto n = LeadingNumber(rest, &used);
         if (!n) continue;
-        values.push_back({*n, StartsWith(rest.substr(used), "ms")});
+        // "35ms", or "35 ms" as French replies write it.
+        std::string_view unit = rest.substr(used);
+        if (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+        values.push_back({*n, StartsWith(unit, "ms")});
         if (values.size() > 8) break;
     }
     return values;
@@ -132,6 +135,8 @@ public:
                 h.resolved = true;
             }
         }
+        // A reply ("bytes=32 time=31ms TTL=54") is never a statistics line.
+        if (Contains(t, "TTL=")) return;
         std::vector<Value> values = EqualsValues(t);
         if (values.size() != 3) return;
         bool allMs = std::all_of(values.begin(), values.end(), [](const Value& v) { return v.ms; });
@@ -166,6 +171,7 @@ const Phrase kPathpingPhrases[] = {
     {"en", "Computing statistics", true},
     {"en", "Trace complete", true},
     {"en", "Unable to resolve target system name", true},
+    {"de", "Routenverfolgung zu", true},
     {"de", "Route-Verfolgung zu", true},
     {"de", "Berechnung der Statistiken", true},
     {"de", "Ablaufverfolgung beendet", true},

@@ -103,7 +103,7 @@ private:
             }
         } else if (SeparatorDashes(trimmed) == pending_[0].dashes) {
             pendingCount_ = 0;
-            StartSection(*pending_[1].title, pending_[1].number);
+            StartSection(*pending_[1].title, pending_[0].number);
             Header(pending_[0]);
             Header(pending_[1]);
             if (raw_ != nullptr) raw_->Line(line, text, false);

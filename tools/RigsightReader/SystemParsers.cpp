@@ -125,7 +125,10 @@ class IpconfigParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
         std::string_view t = Trim(text);
-        if (t.empty()) return;
+        if (t.empty()) {
+            last_ = nullptr;  // a list of servers ends at a blank line
+            return;
+        }
         any_ = true;
         std::string key;
         std::string_view value;
