@@ -74,7 +74,8 @@ const char kStyle[] =
     ".sec{color:#666}.meta{color:#666;margin:4px 0 12px}"
     "pre{background:#f6f6f6;padding:8px;overflow:auto;font:12px/1.35 monospace;white-space:pre}"
     ".c{color:#b00;background:#fee}mark{background:#ffe08a}summary{cursor:pointer;padding:2px 0}"
-    "svg text{font:12px sans-serif}";
+    "svg text{font:12px sans-serif}.pp{display:inline-block;vertical-align:top;margin:0 28px 8px 0}"
+    ".pp h3{font-size:13px;margin:4px 0}";
 
 std::string Num(double v) {
     char text[32];
@@ -97,9 +98,9 @@ void PingChart(std::ostream& out, const std::vector<PingHost>& hosts) {
     for (const PingHost& h : hosts) {
         if (h.maxMs) scale = std::max(scale, static_cast<double>(*h.maxMs));
     }
-    const int row = 26, top = 24, left = 170, lossWidth = 180, rttLeft = 390, rttWidth = 330;
+    const int row = 28, top = 24, left = 190, lossWidth = 180, rttLeft = 440, rttWidth = 300;
     int height = top + row * static_cast<int>(hosts.size()) + 8;
-    out << "<svg width=\"740\" height=\"" << height << "\" role=\"img\">";
+    out << "<svg width=\"820\" height=\"" << height << "\" role=\"img\">";
     out << "<text x=\"" << left << "\" y=\"14\">loss (0-100 %)</text>";
     out << "<text x=\"" << rttLeft << "\" y=\"14\">round trip min-max, avg dot (0-" << Num(scale) << " ms)</text>";
     double mark = rttLeft + rttWidth * 150.0 / scale;
@@ -108,7 +109,7 @@ void PingChart(std::ostream& out, const std::vector<PingHost>& hosts) {
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const PingHost& h = hosts[i];
         int y = top + row * static_cast<int>(i);
-        out << "<text x=\"0\" y=\"" << y + 15 << "\">" << HtmlEscape(h.host.substr(0, 26)) << "</text>";
+        out << "<text x=\"0\" y=\"" << y + 15 << "\">" << HtmlEscape(h.host.substr(0, 30)) << "</text>";
         out << "<rect x=\"" << left << "\" y=\"" << y + 4 << "\" width=\"" << lossWidth
             << "\" height=\"14\" fill=\"#eee\"/>";
         if (h.resolved && !*h.resolved) {
@@ -134,7 +135,7 @@ void PingChart(std::ostream& out, const std::vector<PingHost>& hosts) {
                 << "\" y2=\"" << y + 11 << "\" stroke=\"#1e6fb8\" stroke-width=\"6\"/>";
             out << "<circle cx=\"" << Num(xa) << "\" cy=\"" << y + 11 << "\" r=\"5\" fill=\""
                 << (*h.avgMs > 150 ? "#ef8f00" : "#0d3c66") << "\"/>";
-            out << "<text x=\"" << Num(std::min(xa + 9, rttLeft + rttWidth - 60.0)) << "\" y=\"" << y + 24
+            out << "<text x=\"" << Num(std::min(xa + 9, rttLeft + rttWidth - 20.0)) << "\" y=\"" << y + 25
                 << "\" fill=\"#555\">" << *h.minMs << "/" << *h.avgMs << "/" << *h.maxMs << " ms</text>";
         }
     }
@@ -148,16 +149,16 @@ void PathpingChart(std::ostream& out, const std::vector<PathpingHost>& hosts) {
         return;
     }
     for (const PathpingHost& h : hosts) {
-        out << "<h3>" << HtmlEscape(h.host) << "</h3>";
+        out << "<div class=\"pp\"><h3>" << HtmlEscape(h.host) << "</h3>";
         if (h.hops.empty()) {
             out << "<p class=\"meta\">"
                 << (h.resolved && !*h.resolved ? "not resolved" : h.anyOutput ? "no hops read" : "pathping printed nothing")
-                << "</p>";
+                << "</p></div>";
             continue;
         }
-        const int bar = 28, base = 130, chartHeight = 100;
+        const int bar = 28, base = 84, chartHeight = 60;
         int width = 40 + bar * static_cast<int>(h.hops.size()) + 10;
-        out << "<svg width=\"" << std::max(width, 200) << "\" height=\"160\">";
+        out << "<svg width=\"" << std::max(width, 200) << "\" height=\"104\">";
         out << "<text x=\"0\" y=\"" << base - chartHeight - 8 << "\">loss by hop (0-100 %)</text>";
         out << "<line x1=\"36\" y1=\"" << base << "\" x2=\"" << width << "\" y2=\"" << base << "\" stroke=\"#999\"/>";
         for (std::size_t i = 0; i < h.hops.size(); ++i) {
@@ -174,7 +175,7 @@ void PathpingChart(std::ostream& out, const std::vector<PathpingHost>& hosts) {
                     << "</text>";
             }
         }
-        out << "</svg>";
+        out << "</svg></div>";
     }
 }
 
