@@ -90,3 +90,15 @@ TEST(Sections, RepeatedSectionsLastOneWins) {
     EXPECT_NE(std::find(f.begin(), f.end(), "repeated-sections:info"), f.end());
     EXPECT_EQ(std::find(f.begin(), f.end(), "old-tool-version:info"), f.end());
 }
+
+// The install path starts ten characters after "REG_SZ", as the diagnostics
+// count them in the ANSI code page; a character of several UTF-8 bytes
+// among those ten must not leave half of itself in the path (found by the
+// fuzz target).
+TEST(Sections, InstallPathCountsCharacters) {
+    std::string report = Section(14, "32BIT REGISTRY QUERY RESULTS", {"    InstallPath    REG_SZ   \x82 C:\\x"});
+    Triage t = Read(report);  // 0x82 is é in code page 437
+    EXPECT_EQ(t.facts.installPath, " C:\\x");
+    t = Read(Section(14, "32BIT REGISTRY QUERY RESULTS", {"    InstallPath    REG_SZ    \x82:\\Spiele"}));
+    EXPECT_EQ(t.facts.installPath, "é:\\Spiele");
+}

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "Decode.h"
+#include "TextUtil.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -109,7 +110,7 @@ void PingChart(std::ostream& out, const std::vector<PingHost>& hosts) {
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const PingHost& h = hosts[i];
         int y = top + row * static_cast<int>(i);
-        out << "<text x=\"0\" y=\"" << y + 15 << "\">" << HtmlEscape(h.host.substr(0, 30)) << "</text>";
+        out << "<text x=\"0\" y=\"" << y + 15 << "\">" << HtmlEscape(CutUtf8(h.host, 30)) << "</text>";
         out << "<rect x=\"" << left << "\" y=\"" << y + 4 << "\" width=\"" << lossWidth
             << "\" height=\"14\" fill=\"#eee\"/>";
         if (h.resolved && !*h.resolved) {

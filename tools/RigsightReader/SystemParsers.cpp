@@ -197,7 +197,14 @@ public:
         if (found_ || !Contains(text, "InstallPath")) return;
         std::size_t type = text.find("REG_SZ");
         if (type == std::string_view::npos) return;
-        std::string_view rest = type + 10 <= text.size() ? text.substr(type + 10) : Trim(text.substr(type + 6));
+        // Ten characters of the ANSI text the diagnostics read: ten code
+        // points here, where the text is UTF-8.
+        std::size_t at = type;
+        for (int characters = 0; characters < 10 && at < text.size(); ++characters) {
+            ++at;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        }
+        std::string_view rest = text.substr(at);
         path_ = CutUtf8(TrimRight(rest), 1000);
         found_ = true;
     }
