@@ -3,6 +3,7 @@
 
 #include "Decode.h"
 #include "LineSplitter.h"
+#include "TextUtil.h"
 
 using namespace rigsight_reader;
 using namespace std::string_literals;
@@ -87,4 +88,38 @@ TEST(LineSplitter, LongLinesComeInPieces) {
                                          "8:short"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(total, bytes.size());
+}
+
+// The eight-bytes-at-a-time scans, at every offset within a word.
+TEST(LineSplitter, WordScans) {
+    struct Case {
+        const char* text;
+        bool error;
+    } cases[] = {{"ERROR", true},        {"Error: x", true},  {"[error]", true},     {"eRrOr", true},
+                 {"eror", false},        {"errr", false},     {"mirror", false},     {"terror", true},
+                 {"current error", true}, {"rr", false},      {"", false},           {"e", false}};
+    for (const Case& c : cases) {
+        for (std::size_t pad = 0; pad < 17; ++pad) {
+            std::string text = std::string(pad, '.') + c.text + std::string(pad % 5, '.');
+            EXPECT_EQ(ContainsErrorWord(text), c.error) << "'" << text << "'";
+        }
+    }
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        ByteScan scan = ScanBytes(text);
+        EXPECT_FALSE(scan.high || scan.nul || scan.doubleR);
+        text[at] = '\x80';
+        scan = ScanBytes(text);
+        EXPECT_TRUE(scan.high && !scan.nul) << at;
+        text[at] = '\0';
+        scan = ScanBytes(text);
+        EXPECT_TRUE(scan.nul && !scan.high) << at;
+        text[at] = 'r';
+        EXPECT_FALSE(ScanBytes(text).doubleR) << at;
+        if (at + 1 < text.size()) {
+            text[at + 1] = 'R';
+            EXPECT_TRUE(ScanBytes(text).doubleR) << "rR at " << at;
+            EXPECT_TRUE(ScanBytes(std::string_view(text).substr(0, at + 2)).doubleR) << "rR at the end, " << at;
+        }
+    }
 }

@@ -158,7 +158,7 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
     std::size_t nextName = 0, nextSeq = 0, printed = 0;
     bool namesDone = false;
     std::map<std::size_t, std::pair<std::string, int>> ready;
-    bool anyFail = false, anyError = false;
+    bool anyFail = false, anyError = false, writing = false;
 
     auto nextFile = [&](std::string& name) {
         if (nextName < o.files.size()) {
@@ -189,17 +189,29 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
             std::string json;
             Outcome outcome = ReadOne(name, o, &json, nullptr);
             if (!outcome.error.empty()) json = ErrorJson(name, outcome.error);
-            std::lock_guard<std::mutex> guard(lock);
+            std::unique_lock<std::mutex> guard(lock);
             ready[seq] = {std::move(json), outcome.status};
+            // One thread at a time writes what is ready, in order, outside
+            // the lock; the others go on reading reports meanwhile.
+            if (writing) continue;
+            writing = true;
             while (!ready.empty() && ready.begin()->first == printed) {
-                out << ready.begin()->second.first << '\n';
-                int status = ready.begin()->second.second;
-                anyFail = anyFail || status == 1;
-                anyError = anyError || status == 2;
-                ready.erase(ready.begin());
-                ++printed;
+                std::string batch;
+                while (!ready.empty() && ready.begin()->first == printed) {
+                    batch += ready.begin()->second.first;
+                    batch += '\n';
+                    int status = ready.begin()->second.second;
+                    anyFail = anyFail || status == 1;
+                    anyError = anyError || status == 2;
+                    ready.erase(ready.begin());
+                    ++printed;
+                }
+                changed.notify_all();
+                guard.unlock();
+                out.write(batch.data(), static_cast<std::streamsize>(batch.size()));
+                guard.lock();
             }
-            changed.notify_all();
+            writing = false;
         }
     };
     std::vector<std::thread> threads;

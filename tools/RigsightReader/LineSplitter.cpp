@@ -2,22 +2,46 @@
 
 #include <cstring>
 
+#include "TextUtil.h"
+
 namespace rigsight_reader {
+
+namespace {
+// A thread reading report after report keeps its buffer: a fresh one of this
+// size would come from the kernel each time, and threads that map and unmap
+// memory wait on each other.
+thread_local std::unique_ptr<char[]> tSpareBuffer;
+thread_local std::size_t tSpareSize = 0;
+}  // namespace
 
 LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
     : source_(source), maxLine_(maxLine < 16 ? 16 : maxLine & ~static_cast<std::size_t>(1)) {
-    buffer_.resize(maxLine_ * 2 + 256 * 1024);
+    std::size_t wanted = maxLine_ * 2 + 128 * 1024;
+    if (tSpareBuffer && tSpareSize >= wanted) {
+        buffer_ = std::move(tSpareBuffer);
+        size_ = tSpareSize;
+    } else {
+        buffer_.reset(new char[wanted]);
+        size_ = wanted;
+    }
+}
+
+LineSplitter::~LineSplitter() {
+    if (!tSpareBuffer) {
+        tSpareBuffer = std::move(buffer_);
+        tSpareSize = size_;
+    }
 }
 
 bool LineSplitter::Fill() {
     if (ended_) return false;
     if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) return false;
-    std::size_t count = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (end_ == size_) return false;
+    std::size_t count = source_.Read(buffer_.get() + end_, size_ - end_);
     if (count == 0) {
         ended_ = true;
         return false;
@@ -37,7 +61,7 @@ bool LineSplitter::Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& at
     std::size_t i = fromRel;
     for (;;) {
         std::size_t limit = Available() < fromRel + maxLine_ ? Available() : fromRel + maxLine_;
-        const char* base = buffer_.data() + begin_;
+        const char* base = buffer_.get() + begin_;
         for (; i + 1 < limit; i += 2) {
             char low = bigEndian ? base[i + 1] : base[i];
             char high = bigEndian ? base[i] : base[i + 1];
@@ -54,7 +78,7 @@ bool LineSplitter::Next(RawLine& line) {
     Want(4);
     if (Available() == 0) return false;
     line = RawLine();
-    const unsigned char* head = reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(buffer_.get() + begin_);
     std::size_t skip = 0;
     if (Available() >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
         line.encoding = LineEncoding::Utf16LE;
@@ -71,7 +95,7 @@ bool LineSplitter::Next(RawLine& line) {
         std::size_t scanned = 0;
         for (;;) {
             std::size_t limit = Available() < maxLine_ ? Available() : maxLine_;
-            const char* base = buffer_.data() + begin_;
+            const char* base = buffer_.get() + begin_;
             const void* found = std::memchr(base + scanned, '\n', limit - scanned);
             if (found != nullptr) {
                 endRel = static_cast<std::size_t>(static_cast<const char*>(found) - base);
@@ -84,13 +108,16 @@ bool LineSplitter::Next(RawLine& line) {
         if (endRel != npos) Want(endRel + 2);
         std::size_t contentEnd = endRel;
         if (endRel == npos) contentEnd = Available() < maxLine_ ? Available() : maxLine_;
-        const char* base = buffer_.data() + begin_;
-        bool wide = std::memchr(base, '\0', contentEnd) != nullptr;
+        const char* base = buffer_.get() + begin_;
+        ByteScan scan = ScanBytes(std::string_view(base, contentEnd));
+        bool wide = scan.nul;
         if (!wide && endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0') {
             wide = true;
         }
         if (!wide) {
             line.bytes = std::string_view(base, contentEnd);
+            line.ascii = !scan.high;
+            line.doubleR = scan.doubleR;
             line.terminated = endRel != npos;
             line.consumed = contentEnd + (line.terminated ? 1 : 0);
             begin_ += line.consumed;
@@ -101,7 +128,7 @@ bool LineSplitter::Next(RawLine& line) {
 
     std::size_t atRel = 0;
     bool found = Utf16End(skip, line.encoding == LineEncoding::Utf16BE, atRel);
-    const char* base = buffer_.data() + begin_;
+    const char* base = buffer_.get() + begin_;
     if (found) {
         line.bytes = std::string_view(base + skip, atRel - skip);
         line.terminated = true;

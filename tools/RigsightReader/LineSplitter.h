@@ -6,8 +6,8 @@
 // whose line end is the unit 0x000A at an even offset.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "ByteSource.h"
 
@@ -20,6 +20,8 @@ struct RawLine {
     LineEncoding encoding = LineEncoding::Bytes8;
     bool terminated = false;  // false for the last line without a line end, or a piece of an over-long line
     bool byteOrderMark = false;
+    bool ascii = false;   // known to be 7-bit text (8-bit lines only)
+    bool doubleR = true;  // may hold "rr" in some case; known for 8-bit lines
     std::size_t consumed = 0;  // bytes of the stream this line took, line end and mark included
 };
 
@@ -27,6 +29,9 @@ class LineSplitter {
 public:
     // Lines longer than maxLine bytes come out in pieces of maxLine bytes.
     explicit LineSplitter(ByteSource& source, std::size_t maxLine = 64 * 1024);
+    ~LineSplitter();
+    LineSplitter(const LineSplitter&) = delete;
+    LineSplitter& operator=(const LineSplitter&) = delete;
     // The next line; its bytes stay valid until the next call. False at the end.
     bool Next(RawLine& line);
 
@@ -40,7 +45,8 @@ private:
 
     ByteSource& source_;
     std::size_t maxLine_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // not zeroed: it is filled before it is read
+    std::size_t size_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;

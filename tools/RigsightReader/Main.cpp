@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
 #endif
+    // Standard input and output are used through the streams only.
+    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     return rigsight_reader::RunCli(args, std::cin, std::cout, std::cerr);
 }

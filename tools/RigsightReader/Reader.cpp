@@ -58,7 +58,7 @@ private:
             encoding = line.encoding == LineEncoding::Utf16LE ? kUtf16LE : kUtf16BE;
             return DecodeLine(line, oem_, scratch_);
         }
-        if (IsAscii(line.bytes)) {
+        if (line.ascii || IsAscii(line.bytes)) {
             encoding = kAscii;
             return line.bytes;
         }
@@ -145,7 +145,7 @@ private:
             if (raw_ != nullptr) raw_->Line(line, text, true);
             return;
         }
-        parser_->Line(text);
+        if (parser_->Wants(line)) parser_->Line(text);
         if (raw_ != nullptr) raw_->Line(line, text, false);
     }
 

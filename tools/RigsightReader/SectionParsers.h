@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Facts.h"
+#include "LineSplitter.h"
 #include "Sections.h"
 
 namespace rigsight_reader {
@@ -15,6 +16,9 @@ namespace rigsight_reader {
 class SectionParser {
 public:
     virtual ~SectionParser() = default;
+    // Whether the parser looks at this line at all (a cheap look at the raw
+    // line's bytes; most lines of a big section need no more).
+    virtual bool Wants(const RawLine&) const { return true; }
     virtual void Line(std::string_view text) = 0;
     // summary.failed is set when the test's failure notice followed; the
     // parser may set summary.language.

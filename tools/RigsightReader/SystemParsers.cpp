@@ -226,8 +226,10 @@ private:
 class LauncherFileParser : public SectionParser {
 public:
     explicit LauncherFileParser(bool isLog) : isLog_(isLog) {}
+    // Only the log's error lines matter, and "error" has its double r.
+    bool Wants(const RawLine& line) const override { return isLog_ && line.doubleR; }
     void Line(std::string_view text) override {
-        if (!isLog_ || !ContainsNoCase(text, "error")) return;
+        if (!isLog_ || !ContainsErrorWord(text)) return;
         errors_.push_back(CutUtf8(Trim(text), 300));
         if (errors_.size() > 5) errors_.pop_front();
     }

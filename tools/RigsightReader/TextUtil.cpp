@@ -45,6 +45,64 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
 
 bool Contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+std::uint64_t Load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// 0x80 in every byte of w that is zero, 0 in the others (no false hits).
+std::uint64_t ZeroBytes(std::uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); }
+
+bool ErrorAt(std::string_view t, std::size_t r) {  // t[r] and t[r + 1] are 'r' in some case
+    return r > 0 && r + 3 < t.size() && (t[r - 1] | 0x20) == 'e' && (t[r + 2] | 0x20) == 'o' &&
+           (t[r + 3] | 0x20) == 'r';
+}
+
+}  // namespace
+
+bool ContainsErrorWord(std::string_view t) {
+    std::size_t i = 0;
+    // Words overlap by one byte, so a pair across two words is seen too.
+    for (; i + 8 <= t.size(); i += 7) {
+        std::uint64_t r = ZeroBytes((Load8(t.data() + i) | (kOnes * 0x20)) ^ (kOnes * 'r'));
+        // Two neighbouring 'r' bytes, whichever way the bytes lie in the word.
+        if ((r & ((r >> 8) | (r << 8))) == 0) continue;
+        for (std::size_t j = i; j + 1 < i + 8; ++j) {
+            if ((t[j] | 0x20) == 'r' && (t[j + 1] | 0x20) == 'r' && ErrorAt(t, j)) return true;
+        }
+    }
+    for (std::size_t j = i > 0 ? i - 1 : 0; j + 1 < t.size(); ++j) {
+        if ((t[j] | 0x20) == 'r' && (t[j + 1] | 0x20) == 'r' && ErrorAt(t, j)) return true;
+    }
+    return false;
+}
+
+// Plain loops without early exits, so that the compiler turns them into
+// vector instructions.
+ByteScan ScanBytes(std::string_view bytes) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    unsigned char any = 0, zero = 0, pair = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        any |= p[i];
+        zero |= static_cast<unsigned char>(p[i] == 0);
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        pair |= static_cast<unsigned char>(((p[i] | 0x20) == 'r') & ((p[i + 1] | 0x20) == 'r'));
+    }
+    ByteScan scan;
+    scan.high = any >= 0x80;
+    scan.nul = zero != 0;
+    scan.doubleR = pair != 0;
+    return scan;
+}
+
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = Lower(c);

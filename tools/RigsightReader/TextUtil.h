@@ -17,6 +17,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
 bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
 bool Contains(std::string_view text, std::string_view needle);
 std::string LowerAscii(std::string_view text);
+// "error" in any case. The launcher's log can be most of a report, so this
+// looks eight bytes at a time for the "rr" that every spelling has.
+bool ContainsErrorWord(std::string_view text);
+// In one pass over bytes: whether a byte has its high bit set, whether one
+// is NUL, and whether two neighbouring bytes are 'r' in any case (as in
+// "error"), so that most lines need no search for the word.
+struct ByteScan {
+    bool high = false;
+    bool nul = false;
+    bool doubleR = false;
+};
+ByteScan ScanBytes(std::string_view bytes);
 // A decimal number at the start of text (after blanks); the digits read go to used.
 std::optional<std::int64_t> LeadingNumber(std::string_view text, std::size_t* used = nullptr);
 // The first dotted IPv4 address in text, or empty.
