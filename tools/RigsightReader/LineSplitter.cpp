@@ -7,6 +7,8 @@
 namespace rigsight_reader {
 
 namespace {
+constexpr std::size_t kBlock = 2048;
+constexpr unsigned char kHigh = 1, kNul = 2, kDoubleR = 4;
 // A thread reading report after report keeps its buffer: a fresh one of this
 // size would come from the kernel each time, and threads that map and unmap
 // memory wait on each other.
@@ -24,6 +26,7 @@ LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
         buffer_.reset(new char[wanted]);
         size_ = wanted;
     }
+    blockHints_.assign(size_ / kBlock + 1, 0);
 }
 
 LineSplitter::~LineSplitter() {
@@ -35,19 +38,40 @@ LineSplitter::~LineSplitter() {
 
 bool LineSplitter::Fill() {
     if (ended_) return false;
+    std::size_t dirty = end_;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
+        dirty = 0;
     }
     if (end_ == size_) return false;
     std::size_t count = source_.Read(buffer_.get() + end_, size_ - end_);
+    end_ += count;
+    MarkBlocks(dirty, end_);
     if (count == 0) {
         ended_ = true;
         return false;
     }
-    end_ += count;
     return true;
+}
+
+void LineSplitter::MarkBlocks(std::size_t from, std::size_t to) {
+    for (std::size_t b = from / kBlock; b * kBlock < to; ++b) {
+        std::size_t start = b * kBlock;
+        // One byte more, for an "rr" across the end of the block.
+        std::size_t stop = start + kBlock + 1 < to ? start + kBlock + 1 : to;
+        ByteScan scan = ScanBytes(std::string_view(buffer_.get() + start, stop - start));
+        blockHints_[b] = static_cast<unsigned char>((scan.high ? kHigh : 0) | (scan.nul ? kNul : 0) |
+                                                    (scan.doubleR ? kDoubleR : 0));
+    }
+}
+
+unsigned char LineSplitter::Hints(std::size_t from, std::size_t to) const {
+    unsigned char hints = 0;
+    std::size_t last = to > from ? (to - 1) / kBlock : from / kBlock;
+    for (std::size_t b = from / kBlock; b <= last; ++b) hints |= blockHints_[b];
+    return hints;
 }
 
 void LineSplitter::Want(std::size_t count) {
@@ -109,15 +133,16 @@ bool LineSplitter::Next(RawLine& line) {
         std::size_t contentEnd = endRel;
         if (endRel == npos) contentEnd = Available() < maxLine_ ? Available() : maxLine_;
         const char* base = buffer_.get() + begin_;
-        ByteScan scan = ScanBytes(std::string_view(base, contentEnd));
-        bool wide = scan.nul;
+        // The hints of the line's blocks are looked at closer only when set.
+        unsigned char hints = Hints(begin_, begin_ + contentEnd);
+        bool wide = (hints & kNul) != 0 && std::memchr(base, '\0', contentEnd) != nullptr;
         if (!wide && endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0') {
             wide = true;
         }
         if (!wide) {
             line.bytes = std::string_view(base, contentEnd);
-            line.ascii = !scan.high;
-            line.doubleR = scan.doubleR;
+            line.ascii = (hints & kHigh) == 0;
+            line.doubleR = (hints & kDoubleR) != 0;
             line.terminated = endRel != npos;
             line.consumed = contentEnd + (line.terminated ? 1 : 0);
             begin_ += line.consumed;

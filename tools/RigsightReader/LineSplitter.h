@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ByteSource.h"
 
@@ -21,7 +22,7 @@ struct RawLine {
     bool terminated = false;  // false for the last line without a line end, or a piece of an over-long line
     bool byteOrderMark = false;
     bool ascii = false;   // known to be 7-bit text (8-bit lines only)
-    bool doubleR = true;  // may hold "rr" in some case; known for 8-bit lines
+    bool doubleR = true;  // may hold "rr" in some case (false only when it surely does not)
     std::size_t consumed = 0;  // bytes of the stream this line took, line end and mark included
 };
 
@@ -42,11 +43,16 @@ private:
     // Makes at least count bytes available unless the stream ends first.
     void Want(std::size_t count);
     bool Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& atRel);
+    // What is in each block of the buffer (high bytes, NUL, "rr"), found in
+    // one pass when the bytes arrive; a line takes the hints of its blocks.
+    void MarkBlocks(std::size_t from, std::size_t to);
+    unsigned char Hints(std::size_t from, std::size_t to) const;
 
     ByteSource& source_;
     std::size_t maxLine_;
     std::unique_ptr<char[]> buffer_;  // not zeroed: it is filled before it is read
     std::size_t size_;
+    std::vector<unsigned char> blockHints_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
