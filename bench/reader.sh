@@ -5,7 +5,7 @@
 # natively here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/reader-linux
+build=$root/build/reader-bench
 [ -f "$build/build.ninja" ] || cmake -S "$root/tools/RigsightReader/native" -B "$build" -G Ninja \
   -D CMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" >/dev/null

@@ -151,7 +151,7 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
 int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
     unsigned jobs = o.jobs != 0 ? o.jobs : std::thread::hardware_concurrency();
     if (jobs == 0) jobs = 1;
-    const std::size_t window = static_cast<std::size_t>(jobs) * 8;
+    const std::size_t window = static_cast<std::size_t>(jobs) * 64;
 
     std::mutex lock;
     std::condition_variable changed;
