@@ -195,6 +195,15 @@ int main(int argc, char** argv) {
     std::printf("  one core       %.3f s  %8.0f reports/s\n", one.seconds, rateOne);
     std::printf("  %2u cores       %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear (goal >= 0.8)\n", cores,
                 all.seconds, rateAll, rateAll / rateOne, linear);
+    // Between one and all: where the curve bends.
+    for (unsigned jobs = 2; jobs < cores; jobs *= 2) {
+        Result some = Best(2, {reader, "--json", "--jobs", std::to_string(jobs), "-"}, scratch + "/some.jsonl",
+                           scratch + "/names.txt");
+        if (some.out != one.out) Fail(std::to_string(jobs) + " threads gave other results than one");
+        double rate = total / some.seconds;
+        std::printf("  %2u threads     %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear\n", jobs, some.seconds,
+                    rate, rate / rateOne, rate / (rateOne * jobs));
+    }
     // The machine may be busy with other work: the CPU time the reader spent
     // shows whether running in parallel itself cost anything.
     std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -95,12 +97,13 @@ struct Outcome {
 // Reads one report; the views that were asked for go to out (and the page).
 Outcome ReadOne(const std::string& file, const Options& o, std::string* json, std::ostream* text) {
     Outcome outcome;
-    std::FILE* handle = std::fopen(file.c_str(), "rb");
-    if (handle == nullptr) {
-        outcome.error = std::string("cannot open: ") + std::strerror(errno);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> handle(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!handle) {
+        // generic_category's message is safe on the reading threads; strerror is not.
+        outcome.error = "cannot open: " + std::generic_category().message(errno);
         return outcome;
     }
-    FileSource source(handle);
+    FileSource source(handle.get());
     std::string spoolName;
     std::fstream spool;
     std::unique_ptr<HtmlSectionSpool> sink;
@@ -110,7 +113,6 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
         spoolName = o.html + ".sections.tmp";
         spool.open(spoolName, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
         if (!spool) {
-            std::fclose(handle);
             outcome.error = "cannot write " + spoolName;
             return outcome;
         }
@@ -118,7 +120,7 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
     }
     Triage triage = ReadReport(source, o.read, sink.get());
     bool failed = source.failed();
-    std::fclose(handle);
+    handle.reset();
     if (failed) {
         outcome.error = "read error";
     } else if (triage.facts.bytes == 0) {
@@ -136,7 +138,7 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
             if (!page) outcome.error = "cannot write " + o.html;
         }
         spool.close();
-        std::remove(spoolName.c_str());
+        static_cast<void>(std::remove(spoolName.c_str()));  // nothing more to do when it cannot go
     }
     if (!outcome.error.empty()) return outcome;
     outcome.status = triage.status;
