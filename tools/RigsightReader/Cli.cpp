@@ -174,25 +174,40 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
         return false;
     };
 
+    // Names are taken a few at a time, so that the threads meet at the lock
+    // less often than once per report.
+    const std::size_t batchSize = 8;
     auto work = [&]() {
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, int>> results;
         for (;;) {
-            std::string name;
-            std::size_t seq;
+            std::size_t first;
+            names.clear();
             {
                 std::unique_lock<std::mutex> guard(lock);
                 changed.wait(guard, [&] { return namesDone || nextSeq < printed + window; });
-                if (namesDone || !nextFile(name)) {
-                    namesDone = true;
-                    changed.notify_all();
-                    return;
+                std::string name;
+                while (!namesDone && names.size() < batchSize && nextSeq + names.size() < printed + window) {
+                    if (nextFile(name)) {
+                        names.push_back(name);
+                    } else {
+                        namesDone = true;
+                        changed.notify_all();
+                    }
                 }
-                seq = nextSeq++;
+                if (names.empty()) return;
+                first = nextSeq;
+                nextSeq += names.size();
             }
-            std::string json;
-            Outcome outcome = ReadOne(name, o, &json, nullptr);
-            if (!outcome.error.empty()) json = ErrorJson(name, outcome.error);
+            results.clear();
+            for (const std::string& name : names) {
+                std::string json;
+                Outcome outcome = ReadOne(name, o, &json, nullptr);
+                if (!outcome.error.empty()) json = ErrorJson(name, outcome.error);
+                results.emplace_back(std::move(json), outcome.status);
+            }
             std::unique_lock<std::mutex> guard(lock);
-            ready[seq] = {std::move(json), outcome.status};
+            for (std::size_t i = 0; i < results.size(); ++i) ready[first + i] = std::move(results[i]);
             // One thread at a time writes what is ready, in order, outside
             // the lock; the others go on reading reports meanwhile.
             if (writing) continue;
