@@ -50,7 +50,9 @@ std::array<char32_t, 128> Latin1() {
     return table;
 }
 
-const CodePage kPages[] = {
+// Built on first use: a table built at start-up could throw where nothing catches.
+const std::array<CodePage, 7>& Pages() {
+    static const std::array<CodePage, 7> pages = {{
     {437, TableFrom(kCp437, 128, 0), false},
     {850, TableFrom(kCp850, 128, 0), false},
     // 858 is 850 with the euro sign in place of the dotless i.
@@ -64,12 +66,14 @@ const CodePage kPages[] = {
     {1252, TableFrom(kCp1252Low, 32, 0xA0), false},
     {28591, Latin1(), false},
     {65001, TableFrom(kCp1252Low, 32, 0xA0), true},
-};
+    }};
+    return pages;
+}
 
 }  // namespace
 
 const CodePage* FindCodePage(int number) {
-    for (const CodePage& page : kPages) {
+    for (const CodePage& page : Pages()) {
         if (page.number == number) return &page;
     }
     return nullptr;

@@ -31,7 +31,7 @@ std::string HtmlEscape(std::string_view text) {
             out += "</span>";
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             char hex[8];  // a C1 control, from a byte no code page assigns
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i + 1]) & 0xFF);
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i + 1]) & 0xFF));
             out += "<span class=\"c\">";
             out += hex;
             out += "</span>";
@@ -80,7 +80,7 @@ const char kStyle[] =
 
 std::string Num(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
+    static_cast<void>(std::snprintf(text, sizeof text, "%.1f", v));
     return text;
 }
 

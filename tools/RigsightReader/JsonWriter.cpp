@@ -27,7 +27,7 @@ std::string JsonString(std::string_view text) {
             default:
                 if (u < 0x20 || u == 0x7F) {
                     char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                    static_cast<void>(std::snprintf(escape, sizeof escape, "\\u%04x", u));
                     out += escape;
                 } else {
                     out.push_back(c);

@@ -18,7 +18,7 @@ thread_local std::size_t tSpareSize = 0;
 
 LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
     : source_(source), maxLine_(maxLine < 16 ? 16 : maxLine & ~static_cast<std::size_t>(1)) {
-    std::size_t wanted = maxLine_ * 2 + 128 * 1024;
+    std::size_t wanted = maxLine_ * 2 + std::size_t{128} * 1024;
     if (tSpareBuffer && tSpareSize >= wanted) {
         buffer_ = std::move(tSpareBuffer);
         size_ = tSpareSize;

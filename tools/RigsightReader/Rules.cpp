@@ -14,7 +14,7 @@ std::string Number(std::int64_t n) { return std::to_string(n); }
 
 std::string Percent(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.0f %%", value);
+    static_cast<void>(std::snprintf(text, sizeof text, "%.0f %%", value));
     return text;
 }
 

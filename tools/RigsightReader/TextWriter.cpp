@@ -18,7 +18,7 @@ std::string Join(const std::vector<std::string>& list, const char* separator) {
 
 void Row(std::ostream& out, const char* label, const std::string& value) {
     char head[32];
-    std::snprintf(head, sizeof head, "  %-16s", label);
+    static_cast<void>(std::snprintf(head, sizeof head, "  %-16s", label));
     out << head << value << '\n';
 }
 
@@ -92,7 +92,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
         for (const Finding& x : t.findings) {
             if (x.level != level) continue;
             char head[48];
-            std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(x.level).c_str(), x.rule.c_str());
+            static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(x.level).c_str(), x.rule.c_str()));
             out << head << x.message << "  [" << x.section << "]\n";
         }
     }
