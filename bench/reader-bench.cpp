@@ -1,0 +1,213 @@
+// Benchmark of RigsightReader (native Linux build), run by bench/reader.sh:
+//  1. throughput on a 200 MB report against `wc -l` of the same file, and
+//     the reader's peak memory on it (JSON and HTML views);
+//  2. reports per second over 2,000 reports of about 60 KB, on one core
+//     (--jobs 1) and on all cores, and how close that is to linear.
+// Each measurement checks the reader's output first (line count equal to
+// wc's, the facts of the report, one result per report) and fails with a
+// reason instead of printing a ratio when the work did not happen.
+//   reader-bench READER FIXTURES SCRATCH
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "reader-bench: FAILED: %s\n", why.c_str());
+    std::exit(1);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Result {
+    int status = -1;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    std::string out;
+};
+
+// Runs argv with stdin from inputFile (or /dev/null), stdout to a file.
+Result Run(const std::vector<std::string>& argv, const std::string& outFile, const std::string& inputFile = "") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    auto start = std::chrono::steady_clock::now();
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) Fail("cannot start " + argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) Fail("wait4 failed for " + argv[0]);
+    Result r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKiB = usage.ru_maxrss;
+    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.out = ReadAll(outFile);
+    return r;
+}
+
+// The best of `times` runs (the first one also warms the page cache).
+Result Best(int times, const std::vector<std::string>& argv, const std::string& outFile,
+            const std::string& inputFile = "") {
+    Result best;
+    for (int i = 0; i < times; ++i) {
+        Result r = Run(argv, outFile, inputFile);
+        if (i == 0 || r.seconds < best.seconds) best = r;
+        best.peakKiB = std::max(best.peakKiB, r.peakKiB);
+    }
+    return best;
+}
+
+long long JsonNumber(const std::string& json, const std::string& key) {
+    std::size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos) return -1;
+    return std::atoll(json.c_str() + at + key.size() + 3);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The real run's report with its launcher log grown to logBytes.
+void WriteReport(const std::string& path, const std::string& run, std::size_t logBytes) {
+    std::size_t log = run.find("-------------------  \r\nLAUNCHER LOG");
+    std::size_t body = run.find("2026", log);
+    std::size_t tail = run.find("#  \r\n", body);
+    if (log == std::string::npos || body == std::string::npos || tail == std::string::npos) Fail("fixture layout");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << run.substr(0, body);
+    std::string block;
+    std::size_t written = 0;
+    for (std::size_t line = 1; written < logBytes; ++line) {
+        block += "2026-12-19 05:27:52 [" + std::string(line % 1000 == 0 ? "ERROR" : "INFO ") + "] patch stream frame " +
+                 std::to_string(line) + " received from 127.0.0.1, 65536 bytes\r\n";
+        if (block.size() > (1 << 20)) {
+            out << block;
+            written += block.size();
+            block.clear();
+        }
+    }
+    out << block << run.substr(tail);
+    if (!out) Fail("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) Fail("usage: reader-bench READER FIXTURES SCRATCH");
+    const std::string reader = argv[1], fixtures = argv[2], scratch = argv[3];
+    const std::string run = ReadAll(fixtures + "/wine32-real.txt");
+    if (run.empty()) Fail("no fixture " + fixtures + "/wine32-real.txt");
+
+    // 1. One 200 MB report.
+    const std::string big = scratch + "/report-200MB.txt";
+    WriteReport(big, run, 200u * 1000u * 1000u);
+    Result wc = Best(5, {"wc", "-l", big}, scratch + "/wc.out");
+    long long wcLines = std::atoll(wc.out.c_str());
+    Result json = Best(5, {reader, "--json", big}, scratch + "/big.json");
+    if (json.status != 0) Fail("the reader ended with " + std::to_string(json.status) + " on the 200 MB report");
+    if (JsonNumber(json.out, "lines") != wcLines) {
+        Fail("the reader counted " + std::to_string(JsonNumber(json.out, "lines")) + " lines, wc -l " +
+             std::to_string(wcLines));
+    }
+    // Six ping and six pathping hosts, the version, the last five error lines.
+    if (Count(json.out, "\"host\":\"127.0.0.") != 12 || json.out.find("\"toolVersion\":\"1.5\"") == std::string::npos ||
+        Count(json.out, "[ERROR] patch stream frame") != 5) {
+        Fail("the facts of the 200 MB report are not those of its run");
+    }
+    Result html = Run({reader, "--html", scratch + "/big.html", big}, scratch + "/big.txt");
+    long long pageBytes = static_cast<long long>(ReadAll(scratch + "/big.html").size());
+    // Every line is on the page; CR LF line ends become LF.
+    if (html.status != 0 || pageBytes < 200LL * 1000 * 1000 - wcLines) {
+        Fail("the HTML page of the 200 MB report is incomplete: status " + std::to_string(html.status) + ", " +
+             std::to_string(pageBytes) + " bytes");
+    }
+    std::remove((scratch + "/big.html").c_str());
+    long long bytes = static_cast<long long>(std::ifstream(big, std::ios::binary | std::ios::ate).tellg());
+    double mib = bytes / 1048576.0;
+    long peak = std::max(json.peakKiB, html.peakKiB);
+    std::printf("reader, 200 MB report (%.0f MiB, %lld lines):\n", mib, wcLines);
+    std::printf("  wc -l          %.3f s  %7.0f MiB/s\n", wc.seconds, mib / wc.seconds);
+    std::printf("  reader --json  %.3f s  %7.0f MiB/s   ratio to wc -l: %.2f (goal >= 0.2)\n", json.seconds,
+                mib / json.seconds, wc.seconds / json.seconds);
+    std::printf("  peak memory    %.1f MiB (--json %.1f, --html %.1f)   goal < 64 MiB\n", peak / 1024.0,
+                json.peakKiB / 1024.0, html.peakKiB / 1024.0);
+    std::remove(big.c_str());
+
+    // 2. 2,000 reports of about 60 KB, read several times over.
+    const int reports = 2000, passes = 8;
+    const std::string en = ReadAll(fixtures + "/en-win10.txt");
+    std::string names;
+    for (int i = 0; i < reports; ++i) {
+        std::string name = scratch + "/r" + std::to_string(i) + ".txt";
+        std::ofstream out(name, std::ios::binary);
+        std::size_t logAt = en.find("#  \r\n", en.find("LAUNCHER LOG"));
+        out << en.substr(0, logAt);
+        for (std::size_t n = en.size(); n < 60000; n += 60) out << "2026-12-19 07:55:20 [INFO] report " << i << " keeps on\r\n";
+        out << en.substr(logAt);
+        names += name + "\n";
+    }
+    std::string list;
+    for (int p = 0; p < passes; ++p) list += names;
+    std::ofstream(scratch + "/names.txt", std::ios::binary) << list;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::string load = ReadAll("/proc/loadavg");
+    const std::size_t total = static_cast<std::size_t>(reports) * passes;
+    Result one = Best(3, {reader, "--json", "--jobs", "1", "-"}, scratch + "/one.jsonl", scratch + "/names.txt");
+    Result all = Best(3, {reader, "--json", "--jobs", std::to_string(cores), "-"}, scratch + "/all.jsonl",
+                      scratch + "/names.txt");
+    if (one.status != 1 || all.status != 1) Fail("the reader did not end with 1 (fail findings) on the reports");
+    if (Count(one.out, "\n") != total || Count(one.out, "\"rule\":\"hosts-file-redirect\"") != total) {
+        Fail("one core: " + std::to_string(Count(one.out, "\n")) + " results for " + std::to_string(total) + " reports");
+    }
+    if (all.out != one.out) Fail("all cores gave other results than one core");
+    double rateOne = total / one.seconds, rateAll = total / all.seconds;
+    double linear = rateAll / (rateOne * cores);
+    std::printf("reader, %d reports of about 60 KB, read %d times over:\n", reports, passes);
+    std::printf("  one core       %.3f s  %8.0f reports/s\n", one.seconds, rateOne);
+    std::printf("  %2u cores       %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear (goal >= 0.8)\n", cores,
+                all.seconds, rateAll, rateAll / rateOne, linear);
+    // Between one and all: where the curve bends.
+    for (unsigned jobs = 2; jobs < cores; jobs *= 2) {
+        Result some = Best(2, {reader, "--json", "--jobs", std::to_string(jobs), "-"}, scratch + "/some.jsonl",
+                           scratch + "/names.txt");
+        if (some.out != one.out) Fail(std::to_string(jobs) + " threads gave other results than one");
+        double rate = total / some.seconds;
+        std::printf("  %2u threads     %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear\n", jobs, some.seconds,
+                    rate, rate / rateOne, rate / (rateOne * jobs));
+    }
+    // The machine may be busy with other work: the CPU time the reader spent
+    // shows whether running in parallel itself cost anything.
+    std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,
+                all.cpuSeconds, all.cpuSeconds / one.cpuSeconds, load.c_str());
+    for (int i = 0; i < reports; ++i) std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str());
+    return 0;
+}

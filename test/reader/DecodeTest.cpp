@@ -1,0 +1,96 @@
+// Code page tables, UTF-8 validation and UTF-16, case by case.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Decode.h"
+
+using namespace rigsight_reader;
+
+namespace {
+
+std::string Decode8(int page, std::string_view bytes) {
+    std::string out;
+    DecodeBytes(bytes, *FindCodePage(page), out);
+    return out;
+}
+
+std::string Decode16(std::string_view bytes, bool bigEndian = false) {
+    std::string out;
+    DecodeUtf16(bytes, bigEndian, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(Decode, CodePageBytes) {
+    struct Case {
+        int page;
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        {437, "\x80", "Ç"},       {437, "\xC4\xC4\xB3", "──│"}, {437, "\xE1", "ß"},   {437, "\xFF", "\u00A0"},
+        {437, "\x84\x94\x81", "äöü"}, {437, "\x9E", "₧"},      {850, "\x9B", "ø"},   {850, "\xD5", "ı"},
+        {850, "\x82\x85", "éà"},  {850, "\xF0", "\u00AD"},     {858, "\xD5", "€"},   {1252, "\x80", "€"},
+        {1252, "\x81", "\u0081"}, {1252, "\xE9\x9C", "éœ"},    {1250, "\x8A\xB9", "Šą"}, {28591, "\xA4", "¤"},
+        {65001, "caf\xC3\xA9", "café"}, {65001, "caf\xE9", "café"},  // invalid UTF-8 read as 1252
+        {437, "plain ascii", "plain ascii"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode8(c.page, c.bytes), c.utf8) << "code page " << c.page << " bytes " << c.bytes;
+    }
+}
+
+// Every byte maps to a character of its own: the raw view loses nothing.
+TEST(Decode, EveryTableIsOneToOne) {
+    for (int page : {437, 850, 858, 1250, 1252, 28591}) {
+        std::set<std::string> seen;
+        for (int b = 0; b < 256; ++b) {
+            std::string text = Decode8(page, std::string(1, static_cast<char>(b)));
+            EXPECT_TRUE(IsValidUtf8(text)) << "code page " << page << " byte " << b;
+            EXPECT_TRUE(seen.insert(text).second) << "code page " << page << " byte " << b << " maps like another";
+        }
+    }
+    EXPECT_EQ(FindCodePage(932), nullptr);
+    EXPECT_EQ(AnsiCodePageFor(437), 1252);
+    EXPECT_EQ(AnsiCodePageFor(852), 1250);
+}
+
+TEST(Decode, Utf8Validation) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"ascii", "abc", true},
+        {"two-byte", "\xC3\xA9", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut sequence", "\xE2\x82", false},
+        {"lone continuation", "\x80", false},
+        {"latin-1 byte", "caf\xE9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.name;
+}
+
+TEST(Decode, Utf16) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bigEndian;
+        const char* utf8;
+    } cases[] = {
+        {"ascii", "A\0b\0"s, false, "Ab"},
+        {"latin", "\xE9\0\xDF\0"s, false, "éß"},
+        {"big endian", "\0A\0\xE9"s, true, "Aé"},
+        {"pair", "\x3D\xD8\x00\xDE"s, false, "😀"},
+        {"lone high surrogate", "\x3D\xD8"s "A\0"s, false, "\uFFFDA"},
+        {"lone low surrogate", "\x00\xDE"s, false, "\uFFFD"},
+        {"odd byte at the end", "A\0B"s, false, "A\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode16(c.bytes, c.bigEndian), c.utf8) << c.name;
+}

@@ -1,0 +1,104 @@
+// Section headers exactly as the diagnostics write them, near misses that
+// are not headers, failure notices, and reports whose sections repeat.
+#include <gtest/gtest.h>
+
+#include "ReaderTestSupport.h"
+
+using namespace rigsight_reader;
+using namespace reader_testing;
+
+namespace {
+
+std::vector<std::string> Titles(const Triage& t) {
+    std::vector<std::string> out;
+    for (const SectionSummary& s : t.facts.sections) out.push_back(s.title);
+    return out;
+}
+
+}  // namespace
+
+TEST(Sections, HeadersAndNearMisses) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"header as echo writes it", Section(14, "UAC RESULTS", {"UAC is ENABLED "}), {"UAC RESULTS"}},
+        {"header without trailing blanks", Lines({"--------------", "UAC RESULTS", "--------------"}),
+         {"UAC RESULTS"}},
+        {"13 dashes", Lines({"-------------", "UAC RESULTS", "-------------", "x"}), {"DxDiag report"}},
+        {"19 dashes around a 14-dash title", Lines({std::string(19, '-'), "UAC RESULTS", std::string(19, '-')}),
+         {"DxDiag report"}},
+        {"separators that differ", Lines({std::string(14, '-'), "UAC RESULTS", std::string(19, '-')}),
+         {"DxDiag report"}},
+        {"title in other case", Lines({std::string(14, '-'), "Uac Results", std::string(14, '-')}),
+         {"DxDiag report"}},
+        {"dxdiag's own headings", Lines({std::string(18, '-'), "System Information", std::string(18, '-'),
+                                         std::string(14, '-'), "System Devices", std::string(14, '-')}),
+         {"DxDiag report"}},
+        {"separator, then a header", Lines({std::string(14, '-')}) + Section(7, "VERSION", {"1.5"}),
+         {"DxDiag report", "VERSION"}},
+        {"two separators, then a header", Lines({std::string(14, '-'), std::string(14, '-')}) +
+                                              Section(14, "PING RESULTS", {}),
+         {"DxDiag report", "PING RESULTS"}},
+        {"64-bit and 32-bit listings",
+         Section(14, "64BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!", {}) +
+             Section(14, "32BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!", {}),
+         {"64BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!",
+          "32BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!"}},
+    };
+    for (const Case& c : cases) {
+        Triage t = Read(c.bytes);
+        EXPECT_EQ(Titles(t), c.titles) << c.name;
+    }
+}
+
+TEST(Sections, FailureNoticesNameTheirTest) {
+    std::string report = Notice("Dxdiag test failed!") + Section(14, "32BIT REGISTRY QUERY RESULTS", {}) +
+                         Notice("Registry listing test failed!") + Notice("Launcher Settings test failed!") +
+                         Section(14, "UAC RESULTS", {"UAC is ENABLED ", "Tree Listing test failed!  "}) +
+                         Section(7, "VERSION", {"1.5"});
+    Triage t = Read(report);
+    EXPECT_TRUE(t.facts.isReport);
+    EXPECT_EQ(t.facts.failedTests, (std::vector<std::string>{"Dxdiag", "Registry listing", "Launcher Settings",
+                                                               "Tree Listing"}));
+    EXPECT_EQ(t.facts.failedSections,
+              (std::vector<std::string>{"DxDiag report", "32BIT REGISTRY QUERY RESULTS",
+                                        "LAUNCHER SETTINGS FILE (Where customer is connecting to, default language, "
+                                        "and PTS Client status)",
+                                        "TREE LIST RESULTS"}));
+    ASSERT_EQ(t.facts.sections.size(), 4u);
+    EXPECT_TRUE(t.facts.sections[0].failed);   // the notice alone makes the DxDiag part
+    EXPECT_TRUE(t.facts.sections[1].failed);   // registry
+    EXPECT_FALSE(t.facts.sections[2].failed);  // UAC: the Tree notice is not its own
+    EXPECT_EQ(t.facts.sections[2].firstLine, 7);
+    EXPECT_EQ(t.facts.uac, "enabled");
+}
+
+TEST(Sections, RepeatedSectionsLastOneWins) {
+    std::string run1 = Section(14, "UAC RESULTS", {"UAC is DIABLED, Registry value is 0 "}) +
+                       Section(14, "PING RESULTS", {"pinging: a  ", "pinging: b  "}) + Section(7, "VERSION", {"1.4"});
+    std::string run2 = Section(14, "UAC RESULTS", {"UAC is ENABLED "}) +
+                       Section(14, "PING RESULTS", {"pinging: c  "}) + Section(7, "VERSION", {"1.5"});
+    Triage t = Read(run1 + Notice("Dxdiag test failed!") + run2);
+    EXPECT_EQ(t.facts.repeatedSections, 3);
+    EXPECT_EQ(t.facts.uac, "enabled");
+    ASSERT_EQ(t.facts.hosts.size(), 1u);
+    EXPECT_EQ(t.facts.hosts[0].host, "c");
+    EXPECT_EQ(t.facts.toolVersion, "1.5");
+    std::vector<std::string> f = Findings(t);
+    EXPECT_NE(std::find(f.begin(), f.end(), "repeated-sections:info"), f.end());
+    EXPECT_EQ(std::find(f.begin(), f.end(), "old-tool-version:info"), f.end());
+}
+
+// The install path starts ten characters after "REG_SZ", as the diagnostics
+// count them in the ANSI code page; a character of several UTF-8 bytes
+// among those ten must not leave half of itself in the path (found by the
+// fuzz target).
+TEST(Sections, InstallPathCountsCharacters) {
+    std::string report = Section(14, "32BIT REGISTRY QUERY RESULTS", {"    InstallPath    REG_SZ   \x82 C:\\x"});
+    Triage t = Read(report);  // 0x82 is é in code page 437
+    EXPECT_EQ(t.facts.installPath, " C:\\x");
+    t = Read(Section(14, "32BIT REGISTRY QUERY RESULTS", {"    InstallPath    REG_SZ    \x82:\\Spiele"}));
+    EXPECT_EQ(t.facts.installPath, "é:\\Spiele");
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Checks the JSON core of RigsightReader on every fixture, with Python's own
+parser: the fixed keys, their types and values, the rule ids, and JSON Lines
+for several files (one line each, in order, an unreadable file's line with
+its error).    check-json.py READER FIXTURES"""
+import json, os, subprocess, sys
+
+reader, fixtures = sys.argv[1], sys.argv[2]
+RULES = {"launcher-not-found", "settings-missing", "log-missing", "host-unreachable", "host-loss", "host-latency",
+         "hosts-file-redirect", "antivirus-missing", "antivirus-disabled", "antivirus-outdated",
+         "many-browser-helper-objects", "uac-off", "test-failed", "old-tool-version",
+         # added beside the fixed ones
+         "report-truncated", "repeated-sections", "output-language-unknown"}
+problems = []
+
+def check(doc, name):
+    def need(cond, what):
+        if not cond:
+            problems.append("%s: %s" % (name, what))
+    need(set(doc) >= {"file", "status", "facts", "findings"}, "top-level keys")
+    f = doc["facts"]
+    need(isinstance(f["toolVersion"], str) or f["toolVersion"] is None, "toolVersion")
+    need(f["windowsBits"] in (32, 64, None), "windowsBits")
+    need(isinstance(f["installPath"], str) or f["installPath"] is None, "installPath")
+    need(f["uac"] in ("enabled", "disabled", "unknown"), "uac")
+    need(isinstance(f["browserHelperObjects"], int), "browserHelperObjects")
+    for av in f["antivirus"]:
+        need(isinstance(av["name"], str) and av["enabled"] in (True, False, None)
+             and av["upToDate"] in (True, False, None), "antivirus entry")
+    need(all(isinstance(e, str) for e in f["hostsFileEntries"]), "hostsFileEntries")
+    for h in f["hosts"]:
+        need(isinstance(h["host"], str) and h["resolved"] in (True, False, None), "host")
+        for k in ("sent", "received", "lost", "minMs", "avgMs", "maxMs"):
+            need(h[k] is None or isinstance(h[k], int), "host " + k)
+    need(isinstance(doc["findings"], list), "findings")
+    for x in doc["findings"]:
+        need(set(x) == {"rule", "level", "message", "section"}, "finding keys")
+        need(x["rule"] in RULES, "rule id " + x["rule"])
+        need(x["level"] in ("fail", "warn", "info"), "level")
+        need(isinstance(x["message"], str) and x["message"], "message")
+    need(doc["status"] == (1 if any(x["level"] == "fail" for x in doc["findings"]) else 0), "status")
+
+names = sorted(n for n in os.listdir(fixtures) if n.endswith(".txt"))
+for name in names:
+    out = subprocess.run([reader, "--json", os.path.join(fixtures, name)], capture_output=True)
+    try:
+        doc = json.loads(out.stdout)
+    except ValueError as e:
+        problems.append("%s: no JSON (%s)" % (name, e))
+        continue
+    check(doc, name)
+    if out.returncode != doc["status"]:
+        problems.append("%s: exit status %d, document says %d" % (name, out.returncode, doc["status"]))
+
+paths = [os.path.join(fixtures, n) for n in names] + [os.path.join(fixtures, "no-such-file.txt")]
+out = subprocess.run([reader, "--json"] + paths, capture_output=True)
+lines = out.stdout.decode("utf-8").splitlines()
+if len(lines) != len(paths) or [json.loads(l)["file"] for l in lines] != paths:
+    problems.append("JSON Lines: %d lines for %d files, or out of order" % (len(lines), len(paths)))
+elif "error" not in json.loads(lines[-1]) or out.returncode != 2:
+    problems.append("JSON Lines: the unreadable file has no error line, or the status is not 2")
+
+for p in problems:
+    print(p)
+print("%d fixtures checked, %d problems" % (len(names), len(problems)))
+sys.exit(1 if problems else 0)

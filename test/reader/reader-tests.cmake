@@ -1,0 +1,48 @@
+# Tests of RigsightReader in the native sanitizer build
+# (tools/RigsightReader/native with RIGSIGHT_READER_TESTS=ON, ./dev test):
+# GoogleTest cases, the JSON schema check, the HTML page in headless
+# Chromium, and a bounded libFuzzer run.
+set(READER_TEST_DIR ${GATEWRIGHT_ROOT}/test/reader)
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+add_executable(ReaderTests
+  ${READER_TEST_DIR}/CliTest.cpp
+  ${READER_TEST_DIR}/DecodeTest.cpp
+  ${READER_TEST_DIR}/FixturesTest.cpp
+  ${READER_TEST_DIR}/LineSplitterTest.cpp
+  ${READER_TEST_DIR}/RobustnessTest.cpp
+  ${READER_TEST_DIR}/RulesTest.cpp
+  ${READER_TEST_DIR}/SectionsTest.cpp)
+target_compile_definitions(ReaderTests PRIVATE READER_FIXTURES="${READER_TEST_DIR}/fixtures")
+target_link_libraries(ReaderTests PRIVATE rigsight_reader gtest_main)
+gtest_discover_tests(ReaderTests TEST_PREFIX "reader." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reader)
+
+# The schema's core, checked by Python's own JSON parser on every fixture.
+add_test(NAME reader.json-schema
+  COMMAND python3 ${READER_TEST_DIR}/check-json.py $<TARGET_FILE:RigsightReader> ${READER_TEST_DIR}/fixtures)
+
+# The page in headless Chromium: renders, asks for nothing beyond the file,
+# screenshot in the test's folder (RIG_READER_SHOT copies it elsewhere).
+add_test(NAME reader.html-chromium
+  COMMAND bash ${READER_TEST_DIR}/html-check.sh $<TARGET_FILE:RigsightReader> ${READER_TEST_DIR}/fixtures)
+set_tests_properties(reader.html-chromium PROPERTIES TIMEOUT 180)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The fuzz target is built from the sources again, with coverage.
+  add_executable(ReaderFuzz ${READER_TEST_DIR}/ReaderFuzz.cpp ${RIGSIGHT_READER_SOURCES})
+  target_include_directories(ReaderFuzz PRIVATE ${READER_DIR} ${GATEWRIGHT_ROOT}/tools/Rigsight)
+  target_compile_options(ReaderFuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(ReaderFuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(ReaderFuzz PRIVATE Threads::Threads)
+  set(READER_FUZZ_SECONDS 30 CACHE STRING "Time of the fuzz run in the test suite")
+  add_test(NAME reader.fuzz
+    COMMAND bash ${READER_TEST_DIR}/fuzz-run.sh $<TARGET_FILE:ReaderFuzz> ${READER_TEST_DIR}/fixtures
+            ${READER_FUZZ_SECONDS})
+  set_tests_properties(reader.fuzz PROPERTIES TIMEOUT 300)
+else()
+  message(STATUS "RigsightReader: no fuzz target, the compiler is not clang")
+endif()

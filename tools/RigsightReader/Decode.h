@@ -1,0 +1,37 @@
+#pragma once
+// Turns the bytes of one line into UTF-8. 8-bit lines go through a code page
+// table (every byte maps to one character, so nothing is lost); UTF-16 is
+// converted, with U+FFFD for a unit that pairs with nothing.
+
+#include <string>
+#include <string_view>
+
+#include "LineSplitter.h"
+
+namespace rigsight_reader {
+
+struct CodePage;
+
+// The table of a code page the reader knows, or null: 437, 850, 858, 1250,
+// 1252, 28591 and 65001 (UTF-8, whose invalid bytes are read as 1252).
+const CodePage* FindCodePage(int number);
+int CodePageNumber(const CodePage& page);
+// The Windows ANSI code page that goes with an OEM (console) code page.
+int AnsiCodePageFor(int oemCodePage);
+// "437, 850, ..." for messages.
+const char* KnownCodePages();
+
+bool IsAscii(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The line as UTF-8. For ASCII 8-bit lines the result is the bytes themselves
+// (no copy); otherwise it is built in scratch.
+std::string_view DecodeLine(const RawLine& line, const CodePage& page, std::string& scratch);
+// 8-bit bytes through a code page.
+void DecodeBytes(std::string_view bytes, const CodePage& page, std::string& out);
+void DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out);
+
+}  // namespace rigsight_reader

@@ -1,0 +1,171 @@
+#include "LineSplitter.h"
+
+#include <cstring>
+
+#include "TextUtil.h"
+
+namespace rigsight_reader {
+
+namespace {
+constexpr std::size_t kBlock = 2048;
+constexpr unsigned char kHigh = 1, kNul = 2, kDoubleR = 4;
+// A thread reading report after report keeps its buffer: a fresh one of this
+// size would come from the kernel each time, and threads that map and unmap
+// memory wait on each other.
+thread_local std::unique_ptr<char[]> tSpareBuffer;
+thread_local std::size_t tSpareSize = 0;
+}  // namespace
+
+LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
+    : source_(source), maxLine_(maxLine < 16 ? 16 : maxLine & ~static_cast<std::size_t>(1)) {
+    std::size_t wanted = maxLine_ * 2 + std::size_t{128} * 1024;
+    if (tSpareBuffer && tSpareSize >= wanted) {
+        buffer_ = std::move(tSpareBuffer);
+        size_ = tSpareSize;
+    } else {
+        buffer_.reset(new char[wanted]);
+        size_ = wanted;
+    }
+    blockHints_.assign(size_ / kBlock + 1, 0);
+}
+
+LineSplitter::~LineSplitter() {
+    if (!tSpareBuffer) {
+        tSpareBuffer = std::move(buffer_);
+        tSpareSize = size_;
+    }
+}
+
+bool LineSplitter::Fill() {
+    if (ended_) return false;
+    std::size_t dirty = end_;
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        dirty = 0;
+    }
+    if (end_ == size_) return false;
+    std::size_t count = source_.Read(buffer_.get() + end_, size_ - end_);
+    end_ += count;
+    MarkBlocks(dirty, end_);
+    if (count == 0) {
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+void LineSplitter::MarkBlocks(std::size_t from, std::size_t to) {
+    for (std::size_t b = from / kBlock; b * kBlock < to; ++b) {
+        std::size_t start = b * kBlock;
+        // One byte more, for an "rr" across the end of the block.
+        std::size_t stop = start + kBlock + 1 < to ? start + kBlock + 1 : to;
+        ByteScan scan = ScanBytes(std::string_view(buffer_.get() + start, stop - start));
+        blockHints_[b] = static_cast<unsigned char>((scan.high ? kHigh : 0) | (scan.nul ? kNul : 0) |
+                                                    (scan.doubleR ? kDoubleR : 0));
+    }
+}
+
+unsigned char LineSplitter::Hints(std::size_t from, std::size_t to) const {
+    unsigned char hints = 0;
+    std::size_t last = to > from ? (to - 1) / kBlock : from / kBlock;
+    for (std::size_t b = from / kBlock; b <= last; ++b) hints |= blockHints_[b];
+    return hints;
+}
+
+void LineSplitter::Want(std::size_t count) {
+    while (Available() < count && Fill()) {
+    }
+}
+
+// The first even-offset line end of UTF-16 text that starts fromRel bytes
+// after the line's start, searched within maxLine bytes; atRel receives it.
+bool LineSplitter::Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& atRel) {
+    std::size_t i = fromRel;
+    for (;;) {
+        std::size_t limit = Available() < fromRel + maxLine_ ? Available() : fromRel + maxLine_;
+        const char* base = buffer_.get() + begin_;
+        for (; i + 1 < limit; i += 2) {
+            char low = bigEndian ? base[i + 1] : base[i];
+            char high = bigEndian ? base[i] : base[i + 1];
+            if (low == '\n' && high == '\0') {
+                atRel = i;
+                return true;
+            }
+        }
+        if (limit == fromRel + maxLine_ || !Fill()) return false;
+    }
+}
+
+bool LineSplitter::Next(RawLine& line) {
+    Want(4);
+    if (Available() == 0) return false;
+    line = RawLine();
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(buffer_.get() + begin_);
+    std::size_t skip = 0;
+    if (Available() >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+        line.encoding = LineEncoding::Utf16LE;
+        skip = 2;
+    } else if (Available() >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+        line.encoding = LineEncoding::Utf16BE;
+        skip = 2;
+    }
+    line.byteOrderMark = skip > 0;
+
+    if (line.encoding == LineEncoding::Bytes8) {
+        const std::size_t npos = static_cast<std::size_t>(-1);
+        std::size_t endRel = npos;
+        std::size_t scanned = 0;
+        for (;;) {
+            std::size_t limit = Available() < maxLine_ ? Available() : maxLine_;
+            const char* base = buffer_.get() + begin_;
+            const void* found = std::memchr(base + scanned, '\n', limit - scanned);
+            if (found != nullptr) {
+                endRel = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+                break;
+            }
+            scanned = limit;
+            if (limit == maxLine_ || !Fill()) break;
+        }
+        // The byte after the line end tells an 8-bit line from a UTF-16 one.
+        if (endRel != npos) Want(endRel + 2);
+        std::size_t contentEnd = endRel;
+        if (endRel == npos) contentEnd = Available() < maxLine_ ? Available() : maxLine_;
+        const char* base = buffer_.get() + begin_;
+        // The hints of the line's blocks are looked at closer only when set.
+        unsigned char hints = Hints(begin_, begin_ + contentEnd);
+        bool wide = (hints & kNul) != 0 && std::memchr(base, '\0', contentEnd) != nullptr;
+        if (!wide && endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0') {
+            wide = true;
+        }
+        if (!wide) {
+            line.bytes = std::string_view(base, contentEnd);
+            line.ascii = (hints & kHigh) == 0;
+            line.doubleR = (hints & kDoubleR) != 0;
+            line.terminated = endRel != npos;
+            line.consumed = contentEnd + (line.terminated ? 1 : 0);
+            begin_ += line.consumed;
+            return true;
+        }
+        line.encoding = LineEncoding::Utf16LE;
+    }
+
+    std::size_t atRel = 0;
+    bool found = Utf16End(skip, line.encoding == LineEncoding::Utf16BE, atRel);
+    const char* base = buffer_.get() + begin_;
+    if (found) {
+        line.bytes = std::string_view(base + skip, atRel - skip);
+        line.terminated = true;
+        line.consumed = atRel + 2;
+    } else {
+        std::size_t room = Available() - skip;
+        if (room > maxLine_) room = maxLine_;
+        line.bytes = std::string_view(base + skip, room);
+        line.consumed = skip + room;
+    }
+    begin_ += line.consumed;
+    return true;
+}
+
+}  // namespace rigsight_reader

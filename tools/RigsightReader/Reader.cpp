@@ -1,0 +1,248 @@
+#include "Reader.h"
+
+#include <memory>
+#include <set>
+
+#include "Decode.h"
+#include "Rules.h"
+#include "SectionParsers.h"
+#include "Sections.h"
+#include "TextUtil.h"
+
+namespace rigsight_reader {
+
+namespace {
+
+enum EncodingBits : unsigned { kAscii = 1, kUtf8 = 2, kCodePage = 4, kUtf16LE = 8, kUtf16BE = 16 };
+
+class Analyzer {
+public:
+    Analyzer(const ReadOptions& options, RawSink* raw, Facts& facts)
+        : facts_(facts),
+          raw_(raw),
+          oem_(*FindCodePage(options.oemCodePage)),
+          ansi_(*FindCodePage(options.ansiCodePage != 0 ? options.ansiCodePage
+                                                        : AnsiCodePageFor(options.oemCodePage))) {
+        summary_.title = kDxDiagSectionName;
+        summary_.firstLine = 1;
+        parser_ = MakeParser(SectionId::DxDiag, 0, false);
+    }
+
+    void OnLine(const RawLine& line) {
+        facts_.bytes += static_cast<std::int64_t>(line.consumed);
+        std::int64_t number = facts_.lines + 1;
+        if (line.terminated) ++facts_.lines;
+        unsigned encoding = 0;
+        std::string_view text = Decode(line, kind_, encoding);
+        Process(line, text, number, encoding);
+    }
+
+    void Finish() {
+        FlushPending();
+        EndSection();
+    }
+
+private:
+    struct Pending {
+        std::string bytes;
+        std::string text;
+        RawLine line;
+        std::int64_t number = 0;
+        unsigned encoding = 0;
+        std::size_t dashes = 0;
+        const SectionTitle* title = nullptr;
+    };
+
+    std::string_view Decode(const RawLine& line, TextKind kind, unsigned& encoding) {
+        if (line.encoding != LineEncoding::Bytes8) {
+            encoding = line.encoding == LineEncoding::Utf16LE ? kUtf16LE : kUtf16BE;
+            return DecodeLine(line, oem_, scratch_);
+        }
+        if (line.ascii || IsAscii(line.bytes)) {
+            encoding = kAscii;
+            return line.bytes;
+        }
+        if (kind == TextKind::TypedFile && IsValidUtf8(line.bytes)) {
+            encoding = kUtf8;
+            return line.bytes;
+        }
+        encoding = kCodePage;
+        DecodeBytes(line.bytes, kind == TextKind::Oem ? oem_ : ansi_, scratch_);
+        return scratch_;
+    }
+
+    void Keep(Pending& p, const RawLine& line, std::string_view text, std::int64_t number, unsigned encoding) {
+        p.bytes.assign(line.bytes.data(), line.bytes.size());
+        p.text.assign(text.data(), text.size());
+        p.line = line;
+        p.line.bytes = p.bytes;
+        p.number = number;
+        p.encoding = encoding;
+    }
+
+    // Header lines wait until the three of a header are complete; anything
+    // else lets them go on as ordinary lines of the current section.
+    void Process(const RawLine& line, std::string_view text, std::int64_t number, unsigned encoding) {
+        std::string_view trimmed = TrimRight(text);
+        if (pendingCount_ == 0) {
+            if (std::size_t dashes = SeparatorDashes(trimmed)) {
+                Keep(pending_[0], line, text, number, encoding);
+                pending_[0].dashes = dashes;
+                pendingCount_ = 1;
+                return;
+            }
+            Content(line, text, trimmed, encoding);
+            return;
+        }
+        if (pendingCount_ == 1) {
+            if (const SectionTitle* title = MatchTitle(trimmed, pending_[0].dashes)) {
+                Keep(pending_[1], line, text, number, encoding);
+                pending_[1].title = title;
+                pendingCount_ = 2;
+                return;
+            }
+        } else if (SeparatorDashes(trimmed) == pending_[0].dashes) {
+            pendingCount_ = 0;
+            StartSection(*pending_[1].title, pending_[0].number);
+            Header(pending_[0]);
+            Header(pending_[1]);
+            if (raw_ != nullptr) raw_->Line(line, text, false);
+            return;
+        }
+        FlushPending();
+        Process(line, text, number, encoding);
+    }
+
+    void Header(const Pending& p) {
+        if (raw_ != nullptr) raw_->Line(p.line, p.text, false);
+    }
+
+    void FlushPending() {
+        int count = pendingCount_;
+        pendingCount_ = 0;
+        for (int i = 0; i < count; ++i) {
+            Pending& p = pending_[i];
+            p.line.bytes = p.bytes;
+            Content(p.line, p.text, TrimRight(p.text), p.encoding);
+        }
+    }
+
+    void OpenRaw() {
+        if (raw_ != nullptr && !rawOpen_) raw_->BeginSection(summary_.title, summary_.firstLine);
+        rawOpen_ = true;
+    }
+
+    void Content(const RawLine& line, std::string_view text, std::string_view trimmed, unsigned encoding) {
+        OpenRaw();
+        ++summary_.lines;
+        encodings_ |= encoding;
+        if (const FailureNotice* notice = MatchNotice(trimmed)) {
+            facts_.isReport = true;
+            facts_.failedTests.push_back(notice->test);
+            bool own = notice->section == id_;
+            facts_.failedSections.push_back(own ? summary_.title : TitleOf(notice->section));
+            if (own) summary_.failed = true;
+            if (raw_ != nullptr) raw_->Line(line, text, true);
+            return;
+        }
+        if (parser_->Wants(line)) parser_->Line(text);
+        if (raw_ != nullptr) raw_->Line(line, text, false);
+    }
+
+    static std::string EncodingName(unsigned bits, const CodePage& page) {
+        unsigned nonAscii = bits & ~static_cast<unsigned>(kAscii);
+        if (nonAscii == 0) return "ascii";
+        if (nonAscii == kUtf8) return "utf-8";
+        if (nonAscii == kUtf16LE) return "utf-16le";
+        if (nonAscii == kUtf16BE) return "utf-16be";
+        if (nonAscii == kCodePage) return "cp" + std::to_string(CodePageNumber(page));
+        return "mixed";
+    }
+
+    void EndSection() {
+        bool real = id_ != SectionId::DxDiag || summary_.lines > 0;
+        if (!real) return;
+        summary_.encoding = EncodingName(encodings_, kind_ == TextKind::Oem ? oem_ : ansi_);
+        parser_->Finish(facts_, summary_);
+        if (facts_.sections.size() < 4096) facts_.sections.push_back(summary_);
+        if (raw_ != nullptr && rawOpen_) raw_->EndSection(summary_);
+        rawOpen_ = false;
+        lastId_ = id_;
+        lastBits_ = bits_;
+    }
+
+    void StartSection(const SectionTitle& title, std::int64_t number) {
+        EndSection();
+        facts_.isReport = true;
+        if (!seen_.insert(&title).second) ++facts_.repeatedSections;
+        bool continues = title.id == SectionId::Bho && lastId_ == SectionId::Bho && lastBits_ == 64 &&
+                         title.windowsBits == 32;
+        id_ = title.id;
+        bits_ = title.windowsBits;
+        kind_ = TextKindOf(id_);
+        parser_ = MakeParser(id_, bits_, continues);
+        summary_ = SectionSummary();
+        summary_.title = title.title;
+        summary_.firstLine = number;
+        encodings_ = 0;
+        OpenRaw();
+    }
+
+    Facts& facts_;
+    RawSink* raw_;
+    const CodePage& oem_;
+    const CodePage& ansi_;
+    std::string scratch_;
+    SectionId id_ = SectionId::DxDiag;
+    int bits_ = 0;
+    TextKind kind_ = TextKind::Ansi;
+    SectionId lastId_ = SectionId::DxDiag;
+    int lastBits_ = 0;
+    std::unique_ptr<SectionParser> parser_;
+    SectionSummary summary_;
+    unsigned encodings_ = 0;
+    bool rawOpen_ = false;
+    Pending pending_[2];
+    int pendingCount_ = 0;
+    std::set<const SectionTitle*> seen_;
+};
+
+}  // namespace
+
+bool CheckOptions(const ReadOptions& options, std::string& message) {
+    for (int page : {options.oemCodePage, options.ansiCodePage}) {
+        if (page != 0 && FindCodePage(page) == nullptr) {
+            message = "code page " + std::to_string(page) + " is not known (known: " + KnownCodePages() + ")";
+            return false;
+        }
+    }
+    if (options.oemCodePage == 0) {
+        message = "code page 0 is not known";
+        return false;
+    }
+    return true;
+}
+
+Triage ReadReport(ByteSource& source, const ReadOptions& options, RawSink* raw) {
+    Triage triage;
+    Analyzer analyzer(options, raw, triage.facts);
+    LineSplitter splitter(source);
+    RawLine line;
+    while (splitter.Next(line)) analyzer.OnLine(line);
+    analyzer.Finish();
+    if (!triage.facts.isReport) {
+        triage.status = 2;
+        return triage;
+    }
+    for (const std::string& entry : triage.facts.hostsFileEntries) {
+        if (!EntryGameHosts(entry, triage.facts.hosts).empty()) triage.facts.hostsFileGameHostEntries.push_back(entry);
+    }
+    triage.findings = ApplyRules(triage.facts);
+    triage.status = 0;
+    for (const Finding& f : triage.findings) {
+        if (f.level == "fail") triage.status = 1;
+    }
+    return triage;
+}
+
+}  // namespace rigsight_reader

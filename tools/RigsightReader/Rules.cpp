@@ -1,0 +1,241 @@
+#include "Rules.h"
+
+#include <cstdio>
+
+#include "Sections.h"
+#include "TextUtil.h"
+#include "ToolVersion.h"
+
+namespace rigsight_reader {
+
+namespace {
+
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+std::string Percent(double value) {
+    char text[32];
+    static_cast<void>(std::snprintf(text, sizeof text, "%.0f %%", value));
+    return text;
+}
+
+const char kPingTitle[] = "PING RESULTS";
+const char kHostsTitle[] = "HOSTS FILE RESULTS";
+const char kAntivirusTitle[] = "HAS ANTIVIRUS RESULTS";
+const char kSettingsTitle[] =
+    "LAUNCHER SETTINGS FILE (Where customer is connecting to, default language, and PTS Client status)";
+const char kUacTitle[] = "UAC RESULTS";
+const char kVersionTitle[] = "VERSION";
+
+std::string RegistryTitle(const Facts& f) {
+    return f.windowsBits == 64 ? "64BIT REGISTRY QUERY RESULTS" : "32BIT REGISTRY QUERY RESULTS";
+}
+
+std::string BhoTitle(const Facts& f) {
+    return std::string(f.windowsBits == 64 ? "64" : "32") +
+           "BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!";
+}
+
+class Rules {
+public:
+    explicit Rules(const Facts& facts) : f_(facts) {}
+
+    std::vector<Finding> Run() {
+        Launcher();
+        Hosts();
+        HostsFile();
+        Antivirus();
+        if (f_.browserHelperObjects > 10) {
+            Add("many-browser-helper-objects", "warn",
+                Number(f_.browserHelperObjects) + " browser helper objects are registered (more than 10 can mean malware)",
+                BhoTitle(f_));
+        }
+        if (f_.uac == "disabled") Add("uac-off", "info", "User Account Control is off (EnableLUA is 0)", kUacTitle);
+        for (std::size_t i = 0; i < f_.failedTests.size(); ++i) {
+            Add("test-failed", "warn", "the " + f_.failedTests[i] + " test failed", f_.failedSections[i]);
+        }
+        if (f_.toolVersion && VersionOlder(*f_.toolVersion, KnownToolVersion())) {
+            Add("old-tool-version", "info",
+                "the report comes from Rigsight " + *f_.toolVersion + "; the current version is " + KnownToolVersion(),
+                kVersionTitle);
+        }
+        Report();
+        return std::move(findings_);
+    }
+
+private:
+    void Add(const char* rule, const char* level, std::string message, std::string section) {
+        findings_.push_back(Finding{rule, level, std::move(message), std::move(section)});
+    }
+
+    void Launcher() {
+        if (f_.registrySection && !f_.installPath) {
+            Add("launcher-not-found", "fail",
+                f_.registryFailed ? "the launcher's registry key could not be listed: the launcher is not installed"
+                                  : "the launcher's registry key holds no InstallPath: the launcher was not found",
+                RegistryTitle(f_));
+        }
+        if (f_.settingsFile == "missing") {
+            Add("settings-missing", "warn", "the launcher's settings file launcher.settings could not be read",
+                kSettingsTitle);
+        }
+        if (f_.launcherLog == "missing") {
+            Add("log-missing", "warn", "the launcher's log host.developer.log could not be read", "LAUNCHER LOG");
+        }
+    }
+
+    void Hosts() {
+        for (const PingHost& h : f_.hosts) {
+            const std::string name = h.host.empty() ? "(empty host name)" : h.host;
+            if (h.resolved && !*h.resolved) {
+                Add("host-unreachable", "fail", name + " could not be resolved", kPingTitle);
+                continue;
+            }
+            if (!h.sent || !h.received || !h.lost) {
+                if (!h.anyOutput) {
+                    Add("host-unreachable", "warn", "ping printed nothing for " + name, kPingTitle);
+                } else {
+                    Add("host-unreachable", "warn",
+                        "no ping statistics for " + name +
+                            (h.language.empty() ? " (output language not recognised)" : ""),
+                        kPingTitle);
+                }
+                continue;
+            }
+            std::int64_t sent = *h.sent;
+            if (sent > 0 && *h.received == 0) {
+                Add("host-unreachable", "fail",
+                    name + " did not answer: " + Number(*h.lost) + " of " + Number(sent) + " packets lost", kPingTitle);
+                continue;
+            }
+            if (sent > 0 && *h.lost > 0) {
+                double loss = 100.0 * static_cast<double>(*h.lost) / static_cast<double>(sent);
+                Add("host-loss", loss > 25.0 ? "fail" : "warn",
+                    name + " lost " + Number(*h.lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")",
+                    kPingTitle);
+            }
+            if (h.avgMs && *h.avgMs > 150) {
+                Add("host-latency", "warn",
+                    name + " answers in " + Number(*h.avgMs) + " ms on average (more than 150 ms)", kPingTitle);
+            }
+        }
+    }
+
+    // An entry whose names include a game host sends that host elsewhere.
+    void HostsFile() {
+        for (const std::string& entry : f_.hostsFileEntries) {
+            std::string_view line = entry;
+            std::string address(line.substr(0, line.find_first_of(" \t")));
+            for (const std::string& host : EntryGameHosts(entry, f_.hosts)) {
+                Add("hosts-file-redirect", "fail", "the hosts file sends game host " + host + " to " + address,
+                    kHostsTitle);
+            }
+        }
+    }
+
+    void Antivirus() {
+        if (!f_.antivirusSection) return;
+        if (f_.antivirus.empty()) {
+            Add("antivirus-missing", "warn",
+                f_.antivirusFailed ? "no antivirus product is listed (the antivirus query failed)"
+                                   : "no antivirus product is installed",
+                kAntivirusTitle);
+            return;
+        }
+        std::string unmatched;
+        for (const AntivirusProduct& p : f_.antivirus) {
+            if (p.enabled && !*p.enabled) {
+                Add("antivirus-disabled", "warn", p.name + " is switched off", kAntivirusTitle);
+            }
+            if (p.upToDate && !*p.upToDate) {
+                Add("antivirus-outdated", "warn", p.name + " has out-of-date signatures", kAntivirusTitle);
+            }
+            if (!p.enabled || !p.upToDate) unmatched += (unmatched.empty() ? "" : ", ") + p.name;
+        }
+        // Several products in one sorted list: the states are known, not whose they are.
+        if (f_.antivirusSomeOff && !unmatched.empty()) {
+            Add("antivirus-disabled", "warn",
+                "one of " + unmatched + " is switched off (the report's sorted list does not say which)",
+                kAntivirusTitle);
+        }
+        if (f_.antivirusSomeOutdated && !unmatched.empty()) {
+            Add("antivirus-outdated", "warn",
+                "one of " + unmatched + " has out-of-date signatures (the report's sorted list does not say which)",
+                kAntivirusTitle);
+        }
+    }
+
+    void Report() {
+        bool versionFailed = false;
+        for (const std::string& t : f_.failedTests) versionFailed = versionFailed || t == "Version";
+        if (!f_.versionSection && !versionFailed) {
+            Add("report-truncated", "warn",
+                "the report ends before its VERSION section: the run did not finish or the file was cut",
+                f_.sections.empty() ? std::string(kDxDiagSectionName) : f_.sections.back().title);
+        }
+        if (f_.repeatedSections > 0) {
+            Add("repeated-sections", "info",
+                Number(f_.repeatedSections) +
+                    " sections appear more than once: the report holds more than one run, the last one is read",
+                f_.sections.empty() ? std::string() : f_.sections.front().title);
+        }
+        for (const std::string& title : f_.unrecognisedLanguage) {
+            Add("output-language-unknown", "info",
+                "output language not recognised: only numbers and addresses were read", title);
+        }
+    }
+
+    const Facts& f_;
+    std::vector<Finding> findings_;
+};
+
+bool ParseVersion(std::string_view text, std::vector<std::int64_t>& parts) {
+    parts.clear();
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t used = 0;
+        auto n = LeadingNumber(text.substr(i), &used);
+        if (!n || text.substr(i, used).find_first_of(" \t") != std::string_view::npos) return false;
+        parts.push_back(*n);
+        i += used;
+        if (i == text.size()) return true;
+        if (text[i] != '.' || parts.size() > 8) return false;
+        ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* KnownToolVersion() { return ToolVersion; }
+
+bool VersionOlder(std::string_view version, std::string_view than) {
+    std::vector<std::int64_t> a, b;
+    if (!ParseVersion(version, a) || !ParseVersion(than, b)) return false;
+    while (a.size() < b.size()) a.push_back(0);
+    while (b.size() < a.size()) b.push_back(0);
+    return a < b;
+}
+
+std::vector<Finding> ApplyRules(const Facts& facts) { return Rules(facts).Run(); }
+
+std::vector<std::string> EntryGameHosts(std::string_view line, const std::vector<PingHost>& hosts) {
+    std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) tokens.push_back(LowerAscii(line.substr(start, i - start)));
+    }
+    std::vector<std::string> named;
+    for (std::size_t t = 1; t < tokens.size(); ++t) {
+        for (const PingHost& h : hosts) {
+            if (!h.host.empty() && LowerAscii(h.host) == tokens[t]) named.push_back(h.host);
+        }
+    }
+    return named;
+}
+
+}  // namespace rigsight_reader

@@ -1,0 +1,24 @@
+#pragma once
+// The rules that turn facts into findings for support. Rule ids are part of
+// the JSON schema: they keep their names and meaning.
+
+#include <string_view>
+#include <vector>
+
+#include "Facts.h"
+
+namespace rigsight_reader {
+
+std::vector<Finding> ApplyRules(const Facts& facts);
+
+// The newest version of Rigsight this reader knows.
+const char* KnownToolVersion();
+// Compares dotted version numbers ("1.5" < "1.10"); false when either is not one.
+bool VersionOlder(std::string_view version, std::string_view than);
+
+}  // namespace rigsight_reader
+
+namespace rigsight_reader {
+// The ping section's hosts that a hosts-file entry names (after its address).
+std::vector<std::string> EntryGameHosts(std::string_view entry, const std::vector<PingHost>& hosts);
+}  // namespace rigsight_reader
