@@ -19,7 +19,8 @@ std::atomic<long> refused(0);
 std::atomic<long> live(0);
 
 // Programs are armed from their environment before their first allocation:
-// GATEWRIGHT_FAULT_AT=n fails the n-th allocation of the run, and the file
+// GATEWRIGHT_FAULT_AT=n fails the n-th allocation of the run (and every
+// later one with GATEWRIGHT_FAULT_PERSISTENT=1), and the file that
 // GATEWRIGHT_FAULT_MARK names is created when an allocation was refused.
 std::atomic<bool> environmentRead(false);
 char markPath[MAX_PATH] = {};
@@ -30,9 +31,12 @@ void ReadEnvironment() {
     const DWORD length = GetEnvironmentVariableA("GATEWRIGHT_FAULT_AT", text, sizeof text);
     if (length == 0 || length >= sizeof text) return;
     const long n = strtol(text, nullptr, 10);
+    char keep[4] = {};
+    const DWORD keepLength = GetEnvironmentVariableA("GATEWRIGHT_FAULT_PERSISTENT", keep, sizeof keep);
+    const bool keepFailing = keepLength > 0 && keepLength < sizeof keep && keep[0] == '1';
     const DWORD markLength = GetEnvironmentVariableA("GATEWRIGHT_FAULT_MARK", markPath, sizeof markPath);
     if (markLength >= sizeof markPath) markPath[0] = '\0';
-    Arm(n, false);
+    Arm(n, keepFailing);
 }
 
 void LeaveMark() {
