@@ -22,43 +22,20 @@ bool FaultControls::Bind(HMODULE module) {
 
 std::wstring FaultPluginPath() { return testing_support::BinPath(L"Hostlink-faults.dll"); }
 
-// Wine's GetProcessHandleCount gives 0; the system's handle list
-// (NtQuerySystemInformation, class 16) holds every process's handles, each
-// entry with its owner's id. The layout is the documented 32-bit one.
-struct HandleEntry {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    void* object;
-    ULONG access;
-};
-struct HandleList {
-    ULONG count;
-    HandleEntry entries[1];
-};
-typedef LONG(WINAPI* QuerySystemFn)(ULONG infoClass, void* buffer, ULONG size, ULONG* returned);
-
+// Wine's GetProcessHandleCount gives 0, so the handles are counted one by
+// one: handle values are multiples of 4, and GetHandleInformation succeeds
+// exactly for the open ones. The search ends 256 values past the last open
+// one (Wine hands out the lowest free value, so the table is dense).
 DWORD FaultedPluginTest::Handles() {
-    static const QuerySystemFn query = reinterpret_cast<QuerySystemFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query) {
-        std::vector<char> buffer(1 << 16);
-        for (int tries = 0; tries < 12; ++tries) {
-            ULONG returned = 0;
-            const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &returned);
-            if (status == 0) {
-                const HandleList* list = reinterpret_cast<const HandleList*>(buffer.data());
-                const DWORD self = GetCurrentProcessId();
-                DWORD count = 0;
-                for (ULONG i = 0; i < list->count; ++i) count += list->entries[i].ownerPid == self ? 1 : 0;
-                return count;
-            }
-            buffer.resize(buffer.size() * 2);
+    DWORD count = 0;
+    DWORD_PTR lastOpen = 0;
+    for (DWORD_PTR value = 4; value < lastOpen + 4 * 256 + 4; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            lastOpen = value;
         }
     }
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
     return count;
 }
 
@@ -96,7 +73,9 @@ int FaultedPluginTest::Sweep(const SweepCase& c) {
         if (c.reset) c.reset();
         const host::CallResult first = c.call();
         EXPECT_EQ(first.status, 1) << c.label;
-        if (warm == 1) EXPECT_EQ(first.json(), normal) << c.label << ": two normal calls differ";
+        if (warm == 1) {
+            EXPECT_EQ(first.json(), normal) << c.label << ": two normal calls differ";
+        }
         normal = first.json();
         if (c.verify) c.verify(normal, false);
     }
