@@ -60,15 +60,15 @@ TEST(LauncherSettingsTest, TypesTheSettingsFileAndLeavesTheListing) {
     EXPECT_NE(listing.find("    InstallPath    REG_SZ    " + Narrow(installPath, CP_ACP) + "\r\n"), std::string::npos)
         << listing;
 
-    // A second listing is appended behind the first, whose path still wins.
+    // The next run lists the key afresh: the earlier listing is gone and the
+    // key's new path is the one typed.
     ScratchDir other;
     MakeLauncherFolder(other.path(), "other settings\r\n", "");
     LauncherKey otherKey(other.path());
     EXPECT_TRUE(RunTest<LauncherSettingsTest>(""));
     EXPECT_EQ(ReadLocal(), Header(kDashes19, kSettingsTitle) + "region=eu\r\nlanguage=de\r\n#  \r\n" +
-                               Header(kDashes19, kSettingsTitle) + "region=eu\r\nlanguage=de\r\n#  \r\n");
-    EXPECT_EQ(ReadLocal("tempRegInfo.txt").substr(0, listing.size()), listing);
-    EXPECT_GT(ReadLocal("tempRegInfo.txt").size(), listing.size());
+                               Header(kDashes19, kSettingsTitle) + "other settings\r\n#  \r\n");
+    EXPECT_EQ(ReadLocal("tempRegInfo.txt").find(listing), std::string::npos);
 }
 
 TEST(LauncherSettingsTest, MissingSettingsFileFailsAfterItsHeader) {

@@ -55,6 +55,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const char* commandLine = GetCommandLineA();
+    // --single=NAME: one instance at a time, as a launcher that guards itself
+    // with a named mutex; a second one refuses to start (no record, exit 3).
+    std::string single = Token(commandLine, "--single=");
+    HANDLE guard = nullptr;
+    if (!single.empty()) {
+        guard = CreateMutexA(nullptr, FALSE, single.c_str());
+        if (!guard || GetLastError() == ERROR_ALREADY_EXISTS) return 3;
+    }
     Record(commandLine);
 
     DWORD stayMs = 120000;

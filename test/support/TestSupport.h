@@ -100,6 +100,8 @@ bool KillProcess(DWORD pid);
 //   --stay=MS       end by itself after MS milliseconds (default: 120 s,
 //                   a cap so that nothing is left running for long)
 //   --window=TITLE  show a top-level window with that title (no blanks)
+//   --single=NAME   hold the named mutex NAME; when another instance holds it
+//                   already, refuse to start: no record, exit code 3
 // When the environment holds FAKE_LAUNCHER_RECORD_DIR, each instance writes
 // <dir>\<pid>.txt at start: "cmdline=" + GetCommandLineA() and "cwd=" + the
 // current directory, one per line, the file appearing only when complete.

@@ -1,6 +1,7 @@
 // The five exports (names fixed by Hostlink.def).
 #include <cstring>
 
+#include "Barrier.h"
 #include "HostServices.h"
 #include "Hostlink.h"
 #include "Instances.h"
@@ -14,7 +15,7 @@ extern "C" {
 int32_t __cdecl Interop_Load(void) { return 1; }
 
 int32_t __cdecl Interop_SetOverride(const char* name, void* function) {
-    hostlink::BindService(name, function);
+    hostlink::RunGuarded([&] { hostlink::BindService(name, function); });
     return 1;
 }
 
@@ -24,7 +25,9 @@ int32_t __cdecl Interop_CreateInstance(const char* className, char* idBuffer, in
     // An out argument the plug-in cannot write makes the instance unusable.
     if (!dispatch || !destroy || !third || !instance) return 0;
     void* record = nullptr;
-    if (hostlink::CreateInstanceRecord(idBuffer, idBufferSize, &record) != hostlink::CreateOutcome::Created) {
+    hostlink::CreateOutcome outcome = hostlink::CreateOutcome::NoMemory;
+    if (!hostlink::RunGuarded([&] { outcome = hostlink::CreateInstanceRecord(idBuffer, idBufferSize, &record); }) ||
+        outcome != hostlink::CreateOutcome::Created) {
         return 0;
     }
     *dispatch = hostlink::DispatchMethod;
@@ -35,7 +38,7 @@ int32_t __cdecl Interop_CreateInstance(const char* className, char* idBuffer, in
 }
 
 int32_t __cdecl Interop_Unload(void) {
-    hostlink::DisableMonitorListener();
+    hostlink::RunGuarded([] { hostlink::DisableMonitorListener(); });
     return 1;
 }
 

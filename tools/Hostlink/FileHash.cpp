@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <new>
 #include <string>
 
 #include "Handles.h"
@@ -62,7 +63,11 @@ private:
 
 bool HashFile(const char* utf8Path, char (&hashText)[kHashTextSize]) {
     std::wstring path;
-    if (!Utf8ToWide(utf8Path, &path) || path.size() + 1 > kPathRoom) return false;
+    try {
+        if (!Utf8ToWide(utf8Path, &path) || path.size() + 1 > kPathRoom) return false;
+    } catch (const std::bad_alloc&) {
+        return false;  // no room for the path: the file cannot be opened
+    }
     UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return false;

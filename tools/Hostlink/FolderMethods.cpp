@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <new>
 #include <string>
 
 #include "DeleteCommand.h"
@@ -44,9 +45,14 @@ int32_t MoveFolder(const std::string& source, const std::string& target) {
 }
 
 int32_t RenameFolder(const char* value) {
-    std::string source, target;
-    if (SplitRenameValue(value, &source, &target) != RenameSplit::Ok) return -1;
-    return MoveFolder(source, target);
+    // Without room for the two parts nothing is moved: the rename failed.
+    try {
+        std::string source, target;
+        if (SplitRenameValue(value, &source, &target) != RenameSplit::Ok) return -1;
+        return MoveFolder(source, target);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int32_t CheckFolderExists(const char* path) {
@@ -56,14 +62,48 @@ int32_t CheckFolderExists(const char* path) {
 
 int32_t IsPathDirectory(const char* path) { return static_cast<int32_t>(PathIsDirectoryA(path)); }
 
+namespace {
+
+// The deletion command's parameters and the interpreter's full path; false
+// when either cannot be had (the room for them included).
+bool PrepareDelete(const char* utf8Path, std::wstring* wideParameters, std::wstring* interpreter) {
+    try {
+        std::string parameters;
+        if (!BuildDeleteParameters(utf8Path, &parameters)) return false;
+        if (!Utf8ToWide(parameters, wideParameters)) return false;
+        // By full path: the shell would take a "cmd.exe" in the current folder first.
+        *interpreter = SystemCommandInterpreter();
+        return !interpreter->empty();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The entry's name as a list item; an entry whose name has no room is left out.
+void AddEntry(HostDictionary* files, HostDictionary* folders, const WIN32_FIND_DATAW& entry) {
+    try {
+        std::string name;
+        if (!WideToUtf8(entry.cFileName, &name)) return;
+        HostDictionary* list = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
+        if (list) AddTextItem(list, name);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+bool WidePattern(const char* utf8Path, std::wstring* widePattern) {
+    try {
+        std::string pattern;
+        return BuildSearchPattern(utf8Path, &pattern) && Utf8ToWide(pattern, widePattern);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 int32_t DeleteFolder(const char* utf8Path) {
-    std::string parameters;
-    if (!BuildDeleteParameters(utf8Path, &parameters)) return 1;
-    std::wstring wideParameters;
-    if (!Utf8ToWide(parameters, &wideParameters)) return 1;
-    // By full path: the shell would take a "cmd.exe" in the current folder first.
-    const std::wstring interpreter = SystemCommandInterpreter();
-    if (interpreter.empty()) return 1;
+    std::wstring wideParameters, interpreter;
+    if (!PrepareDelete(utf8Path, &wideParameters, &interpreter)) return 1;
 
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof execute;
@@ -84,9 +124,8 @@ int32_t DeleteFolder(const char* utf8Path) {
 }
 
 void ListFolder(const char* utf8Path, HostDictionary* result) {
-    std::string pattern;
     std::wstring widePattern;
-    if (!BuildSearchPattern(utf8Path, &pattern) || !Utf8ToWide(pattern, &widePattern)) {
+    if (!WidePattern(utf8Path, &widePattern)) {
         result->ops->SetInt32(result, "returnValue", 0, nullptr);
         return;
     }
@@ -100,12 +139,8 @@ void ListFolder(const char* utf8Path, HostDictionary* result) {
     HostDictionary* folders = nullptr;
     result->ops->SetList(result, "fileList", &files, nullptr);
     result->ops->SetList(result, "directoryList", &folders, nullptr);
-    std::string name;
     do {
-        if (IsDotEntry(entry.cFileName)) continue;
-        if (!WideToUtf8(entry.cFileName, &name)) continue;
-        HostDictionary* list = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
-        if (list) AddTextItem(list, name);
+        if (!IsDotEntry(entry.cFileName)) AddEntry(files, folders, entry);
     } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
     result->ops->SetInt32(result, "returnValue", error == ERROR_NO_MORE_FILES ? 0 : static_cast<int32_t>(error),

@@ -6,14 +6,34 @@
 
 #include "HostServices.h"
 
+#ifdef HOSTLINK_FAULT_INJECTION
+// Test builds only: the allocator that fails the n-th allocation on request
+// also decides for the record, and counts it while it lives.
+#include "FailingAllocator.h"
+#endif
+
 namespace hostlink {
 
 namespace {
 
 // The record lives on the process heap, so it can be freed whichever C
 // runtime the host uses, and its size can be checked from outside.
-void* AllocateRecord() { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kInstanceRecordSize); }
-void FreeRecord(void* record) { HeapFree(GetProcessHeap(), 0, record); }
+void* AllocateRecord() {
+#ifdef HOSTLINK_FAULT_INJECTION
+    if (faults::RefuseAllocation()) return nullptr;
+#endif
+    void* record = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kInstanceRecordSize);
+#ifdef HOSTLINK_FAULT_INJECTION
+    if (record) faults::NoteAllocated();
+#endif
+    return record;
+}
+void FreeRecord(void* record) {
+#ifdef HOSTLINK_FAULT_INJECTION
+    faults::NoteReleased();
+#endif
+    HeapFree(GetProcessHeap(), 0, record);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,20 @@ std::wstring ShareRoot() {
 }
 
 // The same bytes as the source, in blocks; 0 when all were copied, -1 when
-// a file could not be opened or a read or write failed.
+// a file could not be opened, a read or write failed or the block could not
+// be allocated (then the target is not even created).
 int32_t CopyFileBytes(const std::wstring& source, const std::wstring& target) {
+    std::vector<char> block;
+    try {
+        block.resize(256 * 1024);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     UniqueHandle from(OpenForReading(source));
     if (!from.valid()) return -1;
     UniqueHandle to(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     if (!to.valid()) return -1;
-    std::vector<char> block(256 * 1024);
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return -1;
@@ -48,44 +55,70 @@ int32_t CopyFileBytes(const std::wstring& source, const std::wstring& target) {
     }
 }
 
-}  // namespace
+// Where the transfer reads and writes; false when the transfer cannot go on
+// (no computer name, a path that does not fit, or no room for the paths).
+struct TransferPlan {
+    std::wstring transferFolder;
+    std::wstring sourceFolder;
+    std::vector<std::wstring> logNames;
+};
 
-void TransferLog() {
+bool PlanTransfer(TransferPlan* plan) {
     wchar_t computer[kPathRoom] = {};
     DWORD computerLength = ARRAYSIZE(computer);
-    if (!GetComputerNameW(computer, &computerLength)) return;
+    if (!GetComputerNameW(computer, &computerLength)) return false;
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::wstring timeName;
-    AnsiToWide(FormatTimeName(now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMonth,
-                              now.wYear),
-               &timeName);
+    try {
+        std::wstring timeName;
+        AnsiToWide(FormatTimeName(now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMonth,
+                                  now.wYear),
+                   &timeName);
 
-    // A folder path that does not fit is not created cut short; without the
-    // transfer folder there is nowhere to copy to.
-    std::wstring computerFolder, transferFolder;
-    if (!JoinPath(ShareRoot(), computer, kPathRoom, &computerFolder)) return;
-    if (!JoinPath(computerFolder, timeName, kPathRoom, &transferFolder)) return;
-    CreateDirectoryW(computerFolder.c_str(), nullptr);
-    CreateDirectoryW(transferFolder.c_str(), nullptr);
+        // A folder path that does not fit is not created cut short; without the
+        // transfer folder there is nowhere to copy to.
+        std::wstring computerFolder;
+        if (!JoinPath(ShareRoot(), computer, kPathRoom, &computerFolder)) return false;
+        if (!JoinPath(computerFolder, timeName, kPathRoom, &plan->transferFolder)) return false;
+        CreateDirectoryW(computerFolder.c_str(), nullptr);
+        CreateDirectoryW(plan->transferFolder.c_str(), nullptr);
 
-    wchar_t executable[kPathRoom] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, executable, ARRAYSIZE(executable));
-    if (length == 0 || length >= ARRAYSIZE(executable)) return;  // a cut path names another folder
-    const std::wstring sourceFolder = FolderOf(std::wstring(executable, length));
+        wchar_t executable[kPathRoom] = {};
+        const DWORD length = GetModuleFileNameW(nullptr, executable, ARRAYSIZE(executable));
+        if (length == 0 || length >= ARRAYSIZE(executable)) return false;  // a cut path names another folder
+        plan->sourceFolder = FolderOf(std::wstring(executable, length));
+        plan->logNames = DeveloperLogNames();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
-    for (const std::wstring& name : DeveloperLogNames()) {
+// Copies one log when it can be opened; a log whose paths have no room is
+// left out like one that does not exist.
+void TransferOne(const TransferPlan& plan, const std::wstring& name) {
+    try {
         std::wstring source, target;
-        if (!JoinPath(sourceFolder, name, kPathRoom, &source) || !JoinPath(transferFolder, name, kPathRoom, &target)) {
-            continue;
+        if (!JoinPath(plan.sourceFolder, name, kPathRoom, &source) ||
+            !JoinPath(plan.transferFolder, name, kPathRoom, &target)) {
+            return;
         }
         {
             UniqueHandle probe(OpenForReading(source));
-            if (!probe.valid()) continue;
+            if (!probe.valid()) return;
         }
         CopyFileBytes(source, target);
+    } catch (const std::bad_alloc&) {
     }
+}
+
+}  // namespace
+
+void TransferLog() {
+    TransferPlan plan;
+    if (!PlanTransfer(&plan)) return;
+    for (const std::wstring& name : plan.logNames) TransferOne(plan, name);
 }
 
 }  // namespace hostlink

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Barrier.h"
 #include "FileHash.h"
 #include "FolderMethods.h"
 #include "HostServices.h"
@@ -74,29 +75,53 @@ void StartMonitorListenerEntry(const char* value, HostDictionary* result) {
     }
 }
 
+// What a method stores when its work threw (it could not allocate): its own
+// failure result. Setters replace, so keys written before the throw end up
+// with the failure values; entries already added to a list stay.
+typedef void (*FailureFn)(HostDictionary* result);
+
+void RenameFailed(HostDictionary* result) { SetBoolean(result, "returnValue", -1); }
+void NotAFolder(HostDictionary* result) { SetBoolean(result, "returnValue", 0); }
+void NotDeleted(HostDictionary* result) { SetInt32(result, "returnValue", 1); }
+void NotListed(HostDictionary* result) { SetInt32(result, "returnValue", 0); }
+void ModsNotMoved(HostDictionary* result) { SetBoolean(result, "returnValue", 0); }
+void ModsNotCounted(HostDictionary* result) {
+    SetBoolean(result, "returnValue", 0);
+    SetInt32(result, "totalNumOfFolders", 0);
+}
+void AlwaysTrue(HostDictionary* result) { SetBoolean(result, "returnValue", 1); }
+void NoSuccess(HostDictionary* result) { SetBoolean(result, "bSuccess", 0); }
+void DpiUnknown(HostDictionary* result) {
+    result->ops->SetString(result, "result", "-", nullptr);
+    result->ops->SetString(result, "value", "-", nullptr);
+}
+void OwnProcessId(HostDictionary* result) { GetCurrentProcessIdMethod(result); }
+void NotADirectory(HostDictionary* result) { SetInt32(result, "returnValue", 0); }
+
 struct Method {
     const char* name;
     bool takesValue;
     MethodFn run;
+    FailureFn fail;
 };
 
 // Searched in this order; the first exact match wins.
 const Method kMethods[] = {
-    {"renameFolder", true, RenameFolderEntry},
-    {"checkFolderExists", true, CheckFolderExistsEntry},
-    {"deleteFolder", true, DeleteFolderEntry},
-    {"listFolder", true, ListFolderEntry},
-    {"handleModsFolder", true, HandleModsFolderEntry},
-    {"getModsFolderRenameEuIfSolo", false, GetModsFolderRenameEuIfSoloEntry},
-    {"transferLog", false, TransferLogEntry},
-    {"killTheLauncher", false, KillTheLauncherEntry},
-    {"getWindowPosition", true, GetWindowPositionEntry},
-    {"bringWindowToTop", true, BringWindowToTopEntry},
-    {"getProcessDpiAwareness", false, GetProcessDpiAwarenessEntry},
-    {"getFileSHA256Hash", true, GetFileSHA256HashEntry},
-    {"getCurrentProcessId", false, GetCurrentProcessIdEntry},
-    {"isPathDirectory", true, IsPathDirectoryEntry},
-    {"startMonitorListener", true, StartMonitorListenerEntry},
+    {"renameFolder", true, RenameFolderEntry, RenameFailed},
+    {"checkFolderExists", true, CheckFolderExistsEntry, NotAFolder},
+    {"deleteFolder", true, DeleteFolderEntry, NotDeleted},
+    {"listFolder", true, ListFolderEntry, NotListed},
+    {"handleModsFolder", true, HandleModsFolderEntry, ModsNotMoved},
+    {"getModsFolderRenameEuIfSolo", false, GetModsFolderRenameEuIfSoloEntry, ModsNotCounted},
+    {"transferLog", false, TransferLogEntry, AlwaysTrue},
+    {"killTheLauncher", false, KillTheLauncherEntry, AlwaysTrue},
+    {"getWindowPosition", true, GetWindowPositionEntry, NoSuccess},
+    {"bringWindowToTop", true, BringWindowToTopEntry, NoSuccess},
+    {"getProcessDpiAwareness", false, GetProcessDpiAwarenessEntry, DpiUnknown},
+    {"getFileSHA256Hash", true, GetFileSHA256HashEntry, NoSuccess},
+    {"getCurrentProcessId", false, GetCurrentProcessIdEntry, OwnProcessId},
+    {"isPathDirectory", true, IsPathDirectoryEntry, NotADirectory},
+    {"startMonitorListener", true, StartMonitorListenerEntry, NoSuccess},
 };
 
 // A key counts as present only when GetString says 1 and hands out a text.
@@ -106,19 +131,26 @@ const char* ReadText(HostDictionary* d, const char* key) {
     return text;
 }
 
-}  // namespace
-
-int32_t __cdecl DispatchMethod(void*, HostDictionary* arguments, HostDictionary* result) {
+int32_t Dispatch(HostDictionary* arguments, HostDictionary* result) {
     if (!arguments || !arguments->ops || !result || !result->ops) return 0;
     const char* name = ReadText(arguments, "method");
     if (!name) return 0;
     for (const Method& method : kMethods) {
         if (strcmp(name, method.name) != 0) continue;
         const char* value = method.takesValue ? ReadText(arguments, "value") : nullptr;
-        method.run(value, result);
+        // A method was found, so the call is answered with 1 in any case.
+        if (!RunGuarded([&] { method.run(value, result); })) RunGuarded([&] { method.fail(result); });
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t __cdecl DispatchMethod(void*, HostDictionary* arguments, HostDictionary* result) {
+    int32_t status = 0;
+    RunGuarded([&] { status = Dispatch(arguments, result); });
+    return status;
 }
 
 }  // namespace hostlink

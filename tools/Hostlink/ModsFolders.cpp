@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <new>
 #include <string>
 
 #include "FolderMethods.h"
@@ -12,15 +13,22 @@ namespace hostlink {
 
 namespace {
 
-// The four mods folder paths, or false when the Documents folder is unknown
-// or a path would not fit its room (then nothing may be acted on).
-bool FindModsPaths(ModsPaths* paths) {
+enum class ModsLookup { Found, Unknown, NoRoom };
+
+// The four mods folder paths. Unknown when the Documents folder is unknown
+// or a path would not fit its room, NoRoom when the paths cannot be
+// allocated; in both cases nothing may be acted on.
+ModsLookup FindModsPaths(ModsPaths* paths) {
     char documents[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
                                 documents))) {
-        return false;
+        return ModsLookup::Unknown;
     }
-    return BuildModsPaths(documents, paths);
+    try {
+        return BuildModsPaths(documents, paths) ? ModsLookup::Found : ModsLookup::Unknown;
+    } catch (const std::bad_alloc&) {
+        return ModsLookup::NoRoom;
+    }
 }
 
 bool FolderExists(const std::string& path) { return CheckFolderExists(path.c_str()) == 1; }
@@ -31,8 +39,11 @@ int32_t HandleModsFolder(const char* value) {
     const char region = value[0];
     if (region != 'N' && region != 'E') return 0;
     ModsPaths paths;
-    // Every move fails when the paths cannot be had.
-    if (!FindModsPaths(&paths)) return -1;
+    switch (FindModsPaths(&paths)) {
+        case ModsLookup::Found: break;
+        case ModsLookup::Unknown: return -1;  // every move fails
+        case ModsLookup::NoRoom: return 0;    // nothing is moved
+    }
     if (region == 'E') return MoveFolder(paths.liveeu, paths.liveeuArchive);
     const int32_t archived = MoveFolder(paths.live, paths.liveArchive);
     if (archived != 0) return archived;
@@ -44,7 +55,11 @@ int32_t HandleModsFolder(const char* value) {
 ModsFolderOutcome GetModsFolderRenameEuIfSolo() {
     ModsFolderOutcome outcome = {1, 0};
     ModsPaths paths;
-    if (!FindModsPaths(&paths)) return outcome;  // neither folder can be said to exist
+    switch (FindModsPaths(&paths)) {
+        case ModsLookup::Found: break;
+        case ModsLookup::Unknown: return outcome;  // neither folder can be said to exist
+        case ModsLookup::NoRoom: return ModsFolderOutcome{0, 0};  // nothing could be looked at
+    }
     const bool live = FolderExists(paths.live);
     const bool liveeu = FolderExists(paths.liveeu);
     outcome.totalNumOfFolders = (live ? 1 : 0) + (liveeu ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "Barrier.h"
 #include "DisplayMath.h"
 #include "DisplayScale.h"
 #include "HostServices.h"
@@ -118,12 +119,17 @@ HMODULE RunListener(ListenerStart* parameter) {
     HMODULE module = start->module;
     // Of two threads started in quick succession only the first to claim
     // the flag keeps running.
-    if (listenerEnabled && !listenerActive.exchange(true)) Listen(start->title.get());
+    if (listenerEnabled && !listenerActive.exchange(true)) {
+        // A listener that fails on its way out still lets the next one start.
+        if (!RunGuarded([&] { Listen(start->title.get()); })) listenerActive = false;
+    }
     return module;
 }
 
 DWORD WINAPI ListenerThread(void* parameter) {
-    HMODULE module = RunListener(static_cast<ListenerStart*>(parameter));
+    ListenerStart* start = static_cast<ListenerStart*>(parameter);
+    HMODULE module = start->module;
+    RunGuarded([&] { module = RunListener(start); });
     // Nothing of this library may run after this call: it may unmap it.
     FreeLibraryAndExitThread(module, 0);
     return 0;

@@ -55,4 +55,13 @@ int Run(const char* argumentText) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR argumentText, int) { return Run(argumentText); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR argumentText, int) {
+    // Nothing allocates once the launcher is started, so a run that could
+    // not allocate has started nothing: it ends as a failed start does.
+    try {
+        return Run(argumentText);
+    } catch (...) {
+        ReportFailedStart(ERROR_NOT_ENOUGH_MEMORY);
+        return 1;
+    }
+}

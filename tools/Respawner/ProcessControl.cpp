@@ -13,6 +13,12 @@ namespace {
 // together also where a process is only tested.
 const DWORD kLauncherAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE;
 
+// TerminateProcess only sets a process's end going: a launcher that keeps
+// one instance (a named mutex, a locked file, a port) would refuse the new
+// start while the old one is still there. So an ended process is waited
+// for, this long at most; one that outlasts it does not stop the start.
+const DWORD kEndWaitMs = 10000;
+
 // Owns a process or thread handle; closes it on every path.
 class ScopedHandle {
 public:
@@ -23,6 +29,10 @@ public:
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
     HANDLE get() const { return handle_; }
+    void reset(HANDLE handle) {
+        if (handle_) CloseHandle(handle_);
+        handle_ = handle;
+    }
 
 private:
     HANDLE handle_;
@@ -37,10 +47,19 @@ std::string BaseName(HANDLE process) {
 
 // Opens the process, compares its base name and ends it on a match when asked.
 bool MatchOpenable(DWORD pid, const std::string& moduleName, bool terminate) {
-    ScopedHandle process(OpenProcess(kLauncherAccess, FALSE, pid));
+    // A process that grants the three rights but not the right to wait on
+    // it is still a launcher; it is only not waited for.
+    bool waitable = true;
+    ScopedHandle process(OpenProcess(kLauncherAccess | SYNCHRONIZE, FALSE, pid));
+    if (!process.get()) {
+        waitable = false;
+        process.reset(OpenProcess(kLauncherAccess, FALSE, pid));
+    }
     if (!process.get()) return false;
     if (BaseName(process.get()) != moduleName) return false;
-    if (terminate) TerminateProcess(process.get(), 0);
+    if (terminate && TerminateProcess(process.get(), 0) && waitable) {
+        WaitForSingleObject(process.get(), kEndWaitMs);
+    }
     return true;
 }
 

@@ -8,8 +8,9 @@
 #include <string>
 
 // True when pid belongs to a running process whose base name is moduleName;
-// that process is then ended (exit code 0) when terminate is set. An id of 0
-// or less, a process that cannot be opened or whose name cannot be read: false.
+// that process is then ended (exit code 0) when terminate is set, and waited
+// for until it is gone (10 s at most). An id of 0 or less, a process that
+// cannot be opened or whose name cannot be read: false.
 bool MatchProcess(int pid, const std::string& moduleName, bool terminate);
 
 // Tests once a second, seconds times, the first test one second after the
@@ -18,7 +19,8 @@ bool MatchProcess(int pid, const std::string& moduleName, bool terminate);
 bool WaitForLauncher(int pid, int seconds, const std::string& moduleName);
 
 // Ends the process pid if it bears moduleName; then, with force set or
-// without a pid, every process whose base name is moduleName. The result is
+// without a pid, every process whose base name is moduleName. Each ended
+// process is gone when this returns, or has had 10 s to go. The result is
 // whether the process pid was found; the sweep does not change it, and a
 // failed enumeration sweeps nothing.
 bool EndLauncher(int pid, bool force, const std::string& moduleName);

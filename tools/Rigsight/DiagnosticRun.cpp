@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include <memory>
+#include <new>
 
 #include "DiagnosticTests.h"
 #include "RigsightSettings.h"
@@ -34,7 +35,15 @@ const RunTableRow kRunTable[kRunLength] = {
 
 DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
     std::unique_ptr<RunParameters> run(static_cast<RunParameters*>(parameters));
-    RunDiagnostics(run->progressBar, run->dialog, run->versionText);
+    // Nothing may leave the thread: an exception would end the program. A run
+    // that could not even set up its tests still ends as every run does, so
+    // that "Run Tests" comes back.
+    try {
+        RunDiagnostics(run->progressBar, run->dialog, run->versionText);
+    } catch (...) {
+        SendMessageW(run->progressBar, PBM_SETPOS, 0, 0);
+        SendMessageW(run->dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
+    }
     return 0;
 }
 
@@ -84,12 +93,28 @@ void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, 
     SendMessageW(progressBar, PBM_SETSTEP, 10, 0);
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     for (std::size_t i = 0; i < count; ++i) {
+        // A test that cannot allocate (its argument's copy, its command
+        // line) has failed; the run goes on with the next.
+        bool passed = false;
+        try {
+            passed = steps[i].test->Run(steps[i].argument);
+        } catch (const std::bad_alloc&) {
+        }
         // RunCommand returns once the notice's interpreter has ended, so the
         // notice is in the report before the next test starts.
-        if (!steps[i].test->Run(steps[i].argument)) RunCommand(steps[i].failureNotice, false);
+        if (!passed) {
+            try {
+                RunCommand(steps[i].failureNotice, false);
+            } catch (const std::bad_alloc&) {
+            }
+        }
         if (i + 1 < count) SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     }
-    CopyReportToDocuments();
+    try {
+        CopyReportToDocuments();
+    } catch (const std::bad_alloc&) {
+        // No room for the copy's path: no copy, as without a Documents folder.
+    }
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     SendMessageW(progressBar, PBM_SETPOS, 0, 0);
     SendMessageW(dialog, kRunCompleteMessage, kRunCompleteWParam, 0);

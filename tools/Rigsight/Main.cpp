@@ -12,7 +12,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
-    SetPaths(FixStartupPaths());
-    ShowMainDialog(GetModuleHandleW(nullptr));
+    // The paths are texts of their own; without room for them there is no
+    // dialog to show, but no exception leaves the program either.
+    try {
+        SetPaths(FixStartupPaths());
+        ShowMainDialog(GetModuleHandleW(nullptr));
+    } catch (...) {
+    }
     return 0;
 }

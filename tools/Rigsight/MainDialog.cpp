@@ -141,7 +141,7 @@ void OnNotify(const NMHDR* header) {
     if (link->item.iLink == 0) OpenAddress(link->item.szUrl);
 }
 
-INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         Initialise(dialog);
@@ -155,6 +155,17 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam == kRunCompleteWParam) FinishRun(dialog);
         return FALSE;
     default:
+        return FALSE;
+    }
+}
+
+// Nothing may leave a dialog procedure: an exception would end the program
+// inside the system's dialog loop. A message whose handling could not
+// allocate (a run's parameters, the update check's paths) is left undone.
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return HandleMessage(dialog, message, wParam, lParam);
+    } catch (...) {
         return FALSE;
     }
 }

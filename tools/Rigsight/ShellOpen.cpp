@@ -7,11 +7,13 @@
 
 namespace {
 
+// From the system's Windows folder: on a terminal server GetWindowsDirectoryW
+// may give a folder of the user's own.
 std::wstring ExplorerPath() {
-    UINT length = GetWindowsDirectoryW(nullptr, 0);
+    UINT length = GetSystemWindowsDirectoryW(nullptr, 0);
     if (length == 0) return std::wstring();
     std::vector<wchar_t> folder(length + 1, L'\0');
-    length = GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    length = GetSystemWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
     if (length == 0 || length >= folder.size()) return std::wstring();
     std::wstring path(folder.data(), length);
     if (path.back() != L'\\') path += L'\\';

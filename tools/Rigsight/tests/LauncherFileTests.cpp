@@ -1,3 +1,4 @@
+#include <windows.h>
 #include <stdio.h>
 
 #include "CommandTexts.h"
@@ -6,9 +7,30 @@
 #include "ReadInstallPath.h"
 #include "RunCommand.h"
 
-// Lists the launcher's key into the registry listing file, which the Tree and
-// Log tests read later in the run, and types the settings file it names.
+namespace {
+
+// The listing command appends, and the first "InstallPath" line of the file
+// wins: a listing left by a run that ended before its Log test, or a file
+// planted in the folder the tool starts in, would decide the path that this
+// run's commands type. So the file goes first, read-only or not; true when
+// none is left.
+bool RemoveOldListing() {
+    wchar_t name[32] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, kRegistryListingFile, -1, name, ARRAYSIZE(name)) == 0) return false;
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name, attributes & ~FILE_ATTRIBUTE_READONLY);
+    DeleteFileW(name);
+    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+// Lists the launcher's key into a fresh registry listing file, which the Tree
+// and Log tests read later in the run, and types the settings file it names.
+// A listing file that cannot be removed fails the test before its command.
 bool LauncherSettingsTest::Run(std::string) {
+    if (!RemoveOldListing()) return false;
     FixedCommand listingCommand = RegistryListingCommand(Is64BitWindows());
     if (RunCommand(listingCommand.parameters, listingCommand.waitForInputIdle) != 0) return false;
 
