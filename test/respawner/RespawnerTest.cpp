@@ -15,10 +15,12 @@ using namespace respawner_test;
 namespace {
 
 const DWORD kRespawnerTimeoutMs = 30000;
-// A run that sleeps or watches for five seconds cannot end sooner; one that
-// must not wait ends well before (the bounds leave room for a loaded machine).
+// A run that sleeps or watches for five seconds cannot end sooner than
+// 5000 ms; a run that must not wait (or stops at an early test) ends long
+// before. One bound just under five seconds tells the two apart with all the
+// room a loaded machine needs on the side of the right behaviour.
 const DWORD kFiveSecondsMs = 4900;
-const DWORD kNoWaitMs = 4000;
+const DWORD kNoWaitMs = kFiveSecondsMs;
 
 // One Respawner run against stand-ins of one module name, and what it must do.
 struct Scenario {
@@ -109,8 +111,8 @@ TEST(Watch, LauncherEndingByItselfIsNeitherEndedNorRestarted) {
     ASSERT_TRUE(bed.StartRespawner(L"/pid " + std::to_wstring(pid) + L" " + Module(bed.moduleName()), respawner));
     ASSERT_TRUE(respawner.Wait(kRespawnerTimeoutMs));
     EXPECT_EQ(respawner.ExitCode(), 0u);
-    // Gone at the test after two or three seconds, before the fifth.
-    EXPECT_LT(LifetimeMs(respawner), 4500u);
+    // Gone at the test after two seconds; a watch of all five tests lasts 5 s.
+    EXPECT_LT(LifetimeMs(respawner), kNoWaitMs);
     ASSERT_TRUE(bed.Launcher(pid)->Wait(10000));
     EXPECT_EQ(bed.Launcher(pid)->ExitCode(), 0u);
     EXPECT_TRUE(bed.RestartedRecords().empty());

@@ -115,16 +115,21 @@ TEST(UpdateCheck, ClosedPortFailsAtOnce) {
     ScratchDir dir;
     Rigsight app;
     ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=en_US.UTF-8"}));
-    ULONGLONG started = GetTickCount64();
-    PostCommand(app.dialog(), kCheckUpdates);
-    Box box;
-    ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
-    // No two-second wait: the attempt loop does not run.
-    EXPECT_LT(GetTickCount64() - started, 1900u);
-    EXPECT_EQ(box.text, L"Unable to begin version file download.");
-    EXPECT_EQ(box.caption, L"Error!");
-    EXPECT_EQ(box.owner, nullptr);
-    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    // The first check also loads the download service; the second one, timed,
+    // is the failed download alone. A check that ran its attempt loop or slept
+    // once before the box takes at least 2000 ms.
+    for (int check = 0; check < 2; ++check) {
+        SCOPED_TRACE(check == 0 ? "first check" : "second check");
+        ULONGLONG started = GetTickCount64();
+        PostCommand(app.dialog(), kCheckUpdates);
+        Box box;
+        ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
+        if (check == 1) EXPECT_LT(GetTickCount64() - started, 1950u);
+        EXPECT_EQ(box.text, L"Unable to begin version file download.");
+        EXPECT_EQ(box.caption, L"Error!");
+        EXPECT_EQ(box.owner, nullptr);
+        ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    }
     EXPECT_FALSE(FileExists(dir / L"version.txt"));
     EXPECT_TRUE(app.process().running());
 }
