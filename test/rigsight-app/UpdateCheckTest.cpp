@@ -82,6 +82,38 @@ TEST_P(VersionFile, ComparedByteForByteWithTheToolVersion) {
 INSTANTIATE_TEST_SUITE_P(Rigsight, VersionFile, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
+// A version file that cannot be read counts as an empty line, so it never
+// matches, and it is deleted all the same. The test holds the downloaded file
+// open without sharing it for reading (deleting stays allowed) during the
+// check's two-second wait; "1.5" would otherwise be up to date.
+TEST(UpdateCheck, UnreadableVersionFileGivesNewVersionAndIsDeleted) {
+    if (!LoopbackVersionUrl()) GTEST_SKIP() << "the version file is not served on this machine";
+    VersionServer server;
+    ASSERT_TRUE(server.Start(VersionPort()));
+    server.SetBody("1.5\n");
+    ScratchDir dir;
+    Rigsight app;
+    ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=en_US.UTF-8"}));
+    const std::wstring versionFile = dir / L"version.txt";
+    PostCommand(app.dialog(), kCheckUpdates);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            held = CreateFileW(versionFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            return held != INVALID_HANDLE_VALUE;
+        },
+        60000))
+        << "the version file did not arrive";
+    Box box;
+    bool shown = WaitForBox(app.pid(), 60000, &box);
+    CloseHandle(held);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(box.text, L"A new version of Rigsight is available.");
+    EXPECT_EQ(box.caption, L"Update Available");
+    EXPECT_FALSE(FileExists(versionFile)) << "not deleted";
+    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+}
+
 TEST(UpdateCheck, EveryCheckDownloadsAfresh) {
     if (!LoopbackVersionUrl()) GTEST_SKIP() << "the version file is not served on this machine";
     VersionServer server;
