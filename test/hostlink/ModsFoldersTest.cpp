@@ -4,11 +4,44 @@
 
 #include <shlobj.h>
 
+#include <atomic>
+
 using namespace hostlink_test;
 using testing_support::DirectoryExists;
 using testing_support::ReadFileBytes;
 using testing_support::RemoveTree;
 using testing_support::WriteFileBytes;
+
+namespace {
+
+struct MoveWatch {
+    const std::wstring* liveArchive = nullptr;
+    const std::wstring* liveeu = nullptr;
+    std::atomic<bool> stop{false};
+    ULONGLONG archivedAt = 0;  // first seen: archive made, liveeu not yet moved
+    ULONGLONG movedAt = 0;     // first seen: liveeu moved
+    bool liveeuFirst = false;  // liveeu moved before live was archived
+};
+
+DWORD WINAPI WatchMoves(void* parameter) {
+    MoveWatch* w = static_cast<MoveWatch*>(parameter);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    while (!w->stop && w->movedAt == 0) {
+        bool archived = DirectoryExists(*w->liveArchive);
+        bool liveeuThere = DirectoryExists(*w->liveeu);
+        ULONGLONG now = GetTickCount64();
+        if (!liveeuThere) {
+            w->movedAt = now;
+            w->liveeuFirst = w->archivedAt == 0;
+        } else if (archived && w->archivedAt == 0) {
+            w->archivedAt = now;
+        }
+        Sleep(1);
+    }
+    return 0;
+}
+
+}  // namespace
 
 class ModsFolders : public HostlinkTest {
 protected:
@@ -50,6 +83,32 @@ TEST_F(ModsFolders, NorthAmericaArchivesLiveThenMovesLiveeuIn) {
     EXPECT_EQ(Marker(liveArchive), "live");
     EXPECT_EQ(Marker(live), "liveeu");
     EXPECT_FALSE(DirectoryExists(liveeu));
+}
+
+// The two moves in their order, with the pause between them: a watcher on a
+// thread of its own sees live archived while liveeu is still there, and that
+// state lasts about one second (at least half of it, however late the
+// watcher saw it begin; without the pause it would last no time at all).
+TEST_F(ModsFolders, NorthAmericaPausesOneSecondBetweenItsTwoMoves) {
+    Make(live, "live");
+    Make(liveeu, "liveeu");
+    MoveWatch watch;
+    watch.liveArchive = &liveArchive;
+    watch.liveeu = &liveeu;
+    HANDLE watcher = CreateThread(nullptr, 0, WatchMoves, &watch, 0, nullptr);
+    ASSERT_NE(watcher, nullptr);
+    host::CallResult call = Call("handleModsFolder", "NA");
+    EXPECT_EQ(WaitForSingleObject(watcher, 10000), WAIT_OBJECT_0);
+    watch.stop = true;
+    WaitForSingleObject(watcher, 10000);
+    CloseHandle(watcher);
+    EXPECT_FALSE(BoolAt(call, "returnValue"));
+    ASSERT_NE(watch.movedAt, 0u) << "liveeu was not moved";
+    ASSERT_FALSE(watch.liveeuFirst) << "liveeu moved before live was archived";
+    ASSERT_NE(watch.archivedAt, 0u);
+    EXPECT_GE(watch.movedAt - watch.archivedAt, 500u) << "no pause between the moves";
+    EXPECT_LT(watch.movedAt - watch.archivedAt, 5000u);
+    EXPECT_EQ(Marker(live), "liveeu");
 }
 
 TEST_F(ModsFolders, NorthAmericaWithoutLiveeuArchivesLiveAndReportsTheFailedSecondMove) {
