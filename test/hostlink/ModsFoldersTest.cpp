@@ -75,14 +75,37 @@ protected:
     std::wstring base, live, liveeu, liveArchive, liveeuArchive;
 };
 
+// "N" (any value that begins with it) archives live, then moves liveeu in;
+// the result is the last move's, false when it succeeded.
 TEST_F(ModsFolders, NorthAmericaArchivesLiveThenMovesLiveeuIn) {
-    Make(live, "live");
-    Make(liveeu, "liveeu");
-    host::CallResult call = Call("handleModsFolder", "NA");
-    EXPECT_FALSE(BoolAt(call, "returnValue")) << "false: the last move succeeded";
-    EXPECT_EQ(Marker(liveArchive), "live");
-    EXPECT_EQ(Marker(live), "liveeu");
-    EXPECT_FALSE(DirectoryExists(liveeu));
+    struct Case {
+        const char* name;
+        const char* value;
+        bool live, liveeu;
+        bool returnValue;
+        const char* liveAfter;     // marker in live afterwards, "" for none
+        const char* archiveAfter;  // marker in live_archive afterwards, "" for none
+        bool liveeuAfter;
+    };
+    const Case cases[] = {
+        {"both folders", "NA", true, true, false, "liveeu", "live", false},
+        {"no liveeu: the second move fails", "N", true, false, true, "", "live", false},
+        {"no live: the first move fails, nothing moves", "N", false, true, true, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        if (c.live) Make(live, "live");
+        if (c.liveeu) Make(liveeu, "liveeu");
+        host::CallResult call = Call("handleModsFolder", c.value);
+        EXPECT_EQ(BoolAt(call, "returnValue"), c.returnValue);
+        EXPECT_EQ(DirectoryExists(live) ? Marker(live) : std::string(), c.liveAfter);
+        EXPECT_EQ(DirectoryExists(liveArchive) ? Marker(liveArchive) : std::string(), c.archiveAfter);
+        EXPECT_EQ(DirectoryExists(liveeu), c.liveeuAfter);
+        if (c.liveeuAfter) {
+            EXPECT_EQ(Marker(liveeu), "liveeu");
+        }
+    }
 }
 
 // The two moves in their order, with the pause between them: a watcher on a
@@ -109,22 +132,6 @@ TEST_F(ModsFolders, NorthAmericaPausesOneSecondBetweenItsTwoMoves) {
     EXPECT_GE(watch.movedAt - watch.archivedAt, 500u) << "no pause between the moves";
     EXPECT_LT(watch.movedAt - watch.archivedAt, 5000u);
     EXPECT_EQ(Marker(live), "liveeu");
-}
-
-TEST_F(ModsFolders, NorthAmericaWithoutLiveeuArchivesLiveAndReportsTheFailedSecondMove) {
-    Make(live, "live");
-    host::CallResult call = Call("handleModsFolder", "N");
-    EXPECT_TRUE(BoolAt(call, "returnValue"));
-    EXPECT_EQ(Marker(liveArchive), "live");
-    EXPECT_FALSE(DirectoryExists(live));
-}
-
-TEST_F(ModsFolders, NorthAmericaWithoutLiveMovesNothing) {
-    Make(liveeu, "liveeu");
-    host::CallResult call = Call("handleModsFolder", "N");
-    EXPECT_TRUE(BoolAt(call, "returnValue"));
-    EXPECT_EQ(Marker(liveeu), "liveeu");
-    EXPECT_FALSE(DirectoryExists(live));
 }
 
 TEST_F(ModsFolders, EuropeArchivesLiveeuUnlessTheArchiveExists) {
@@ -165,6 +172,7 @@ TEST_F(ModsFolders, RenameEuIfSoloCountsAndMovesALoneLiveeu) {
     const Case cases[] = {{false, false, true, 0}, {true, false, true, 1}, {true, true, true, 2},
                           {false, true, true, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.live ? "live" : "no live") + (c.liveeu ? ", liveeu" : ", no liveeu"));
         Clean();
         if (c.live) Make(live, "live");
         if (c.liveeu) Make(liveeu, "liveeu");

@@ -228,26 +228,27 @@ TEST(LogTest, WithoutListingFilePassesAndWritesNothing) {
     EXPECT_TRUE(ListFolder(work.path()).empty());
 }
 
-// Data that ends right where it begins: the log is looked for at the root of
-// the current drive, where there is none, and the section header stays.
-TEST(LogTest, EmptyInstallPathTypesFromTheDriveRoot) {
-    ScratchDir work;
-    CurrentDirectory cwd(work.path());
+// A log that cannot be typed fails the test after its header, and the
+// listing is deleted: an empty install path (the log is looked for at the
+// root of the current drive, where there is none) or a folder without it.
+TEST(LogTest, LogThatCannotBeTypedFailsAfterItsHeader) {
     ASSERT_FALSE(FileExists(L"\\Launcher\\host.developer.log"));
-    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", "")));
-    EXPECT_FALSE(RunTest<LogTest>(""));
-    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
-    EXPECT_FALSE(LocalExists(kListing));
-}
-
-TEST(LogTest, MissingLogFailsAfterItsHeader) {
     ScratchDir folder;
-    ScratchDir work;
-    CurrentDirectory cwd(work.path());
-    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", Narrow(folder.path(), CP_ACP))));
-    EXPECT_FALSE(RunTest<LogTest>(""));
-    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
-    EXPECT_FALSE(LocalExists(kListing));
+    struct Case {
+        const char* name;
+        std::string installPath;
+    };
+    const Case cases[] = {{"empty install path", ""}, {"folder without a log", Narrow(folder.path(), CP_ACP)}};
+    const std::string header = Header(kDashes19, "LAUNCHER LOG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir work;
+        CurrentDirectory cwd(work.path());
+        WriteLocal(kListing, ListingFor(ValueLine("InstallPath", c.installPath)));
+        EXPECT_FALSE(RunTest<LogTest>(""));
+        EXPECT_EQ(ReadLocal().substr(0, header.size()), header);
+        EXPECT_FALSE(LocalExists(kListing));
+    }
 }
 
 // tree is missing under Wine: the header is written and the test fails; the
