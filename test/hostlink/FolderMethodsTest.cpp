@@ -133,6 +133,9 @@ TEST_F(FolderMethods, DeleteRemovesAFolderTreeWithNonAnsiNames) {
     EXPECT_FALSE(DirectoryExists(folder));
 }
 
+// Wine's cmd gives 0 here, so this holds the folder's neighbours and the
+// agreement with the interpreter; DeleteCommandTest.cpp checks the exact line
+// and non-zero codes against a stand-in interpreter.
 TEST_F(FolderMethods, DeleteOfAMissingPathGivesTheCommandsOwnExitCode) {
     MakeFolderWithFile(dir / L"keep", "keep");
     const std::wstring missing = dir / L"missing";
