@@ -15,7 +15,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp -a "$base" "$prefix" || exit 1
+# Tests beside this one make and remove scratch files in the prefix while it
+# is copied: a file that vanished on the way is no failure, any other is.
+if ! cp -a "$base" "$prefix" 2>"$work/copy-errors.txt"; then
+  if grep -v 'No such file or directory' "$work/copy-errors.txt" | grep -q .; then
+    cat "$work/copy-errors.txt"; exit 1
+  fi
+fi
 system32=$prefix/drive_c/windows/system32
 [ -f "$system32/cmd.exe" ] || { echo "no cmd.exe in $system32"; exit 1; }
 cp "$stand_in" "$system32/cmd.exe" || exit 1

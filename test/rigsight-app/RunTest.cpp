@@ -155,9 +155,13 @@ TEST(Run, FromRunTestsToTheCompletionBoxThenOpenButtonsAndASecondRunClosedMidway
     EXPECT_EQ(ReadFileBytes(copy), report);
 
     ASSERT_TRUE(CloseBox(app.pid(), box.window));
-    ASSERT_TRUE(WaitFor([&] { return ButtonEnabled(dialog, kRunTests); }, 20000));
-    EXPECT_TRUE(ButtonEnabled(dialog, kOpenReport));
-    EXPECT_TRUE(ButtonEnabled(dialog, kOpenLocation));
+    // The handler enables the three one after the other: wait for all.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ButtonEnabled(dialog, kRunTests) && ButtonEnabled(dialog, kOpenReport) &&
+                   ButtonEnabled(dialog, kOpenLocation);
+        },
+        20000));
 
     // "Open Report" opens the Documents copy, "Open Report Location" its
     // folder in the explorer of the Windows folder.
