@@ -8,4 +8,11 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 echo "== Hostlink monitor listener"
-sh "$root/test/hostlink-window/run-in-desktop.sh" "$build/bin/HostlinkWindowBench.exe"
+# The program says "FAILED: reason" when something it measures did not happen.
+out=$(sh "$root/test/hostlink-window/run-in-desktop.sh" "$build/bin/HostlinkWindowBench.exe") || {
+  printf '%s\n' "$out"; echo "hostlink-window.sh: the benchmark gave no result" >&2; exit 1; }
+printf '%s\n' "$out"
+if printf '%s\n' "$out" | grep -q '^FAILED:'; then
+  echo "hostlink-window.sh: the benchmark failed, no ratios" >&2
+  exit 1
+fi

@@ -16,6 +16,7 @@ namespace {
 
 struct Totals {
     int commands = 0;
+    int notStarted = 0;  // commands whose interpreter never started: no time to count
     double ownSeconds = 0.0;
     double firstPollSeconds = 0.0;  // what a poll that sleeps before looking again would take
 };
@@ -23,6 +24,11 @@ struct Totals {
 void Count(void* context, const CommandRecord& record) {
     Totals* totals = static_cast<Totals*>(context);
     ++totals->commands;
+    if (record.exitCode == kInterpreterNotStarted) {
+        ++totals->notStarted;
+        std::fprintf(stderr, "rigsight-run: not started: %ls%ls\n", record.file.c_str(), record.parameters.c_str());
+        return;
+    }
     totals->ownSeconds += record.ownSeconds;
     totals->firstPollSeconds += std::ceil(record.ownSeconds) + 1.0;
 }
@@ -111,17 +117,43 @@ int main() {
     SetCommandObserver(nullptr, nullptr);
     DestroyWindow(dialog);
 
+    // The run must have happened: every command started and gave its own exit
+    // code, the report was written, and the wall time cannot be below the
+    // floor (every command costs its own time plus one second).
+    unsigned long long reportBytes = 0;
+    WIN32_FILE_ATTRIBUTE_DATA report;
+    if (GetFileAttributesExW((work + L"\\report.txt").c_str(), GetFileExInfoStandard, &report)) {
+        reportBytes = (static_cast<unsigned long long>(report.nFileSizeHigh) << 32) | report.nFileSizeLow;
+    }
     double floorSeconds = totals.ownSeconds + totals.commands * 1.0;
-    std::printf("rigsight-run: %d commands, own time %.2f s, floor (own + 1 s each) %.2f s\n", totals.commands,
-                totals.ownSeconds, floorSeconds);
-    std::printf("rigsight-run: wall %.2f s, ratio wall/floor %.3f (goal <= 1.05)\n", wall, wall / floorSeconds);
-    std::printf("rigsight-run: a poll that noticed the end only at its next once-a-second look would need about "
-                "%.2f s (%.3f x the floor)\n",
-                totals.firstPollSeconds, totals.firstPollSeconds / floorSeconds);
+    const char* problem = nullptr;
+    if (totals.commands == 0) {
+        problem = "no command ran";
+    } else if (totals.notStarted > 0) {
+        problem = "some commands never started";
+    } else if (reportBytes == 0) {
+        problem = "no report.txt was written";
+    } else if (wall < floorSeconds) {
+        problem = "the wall time is below the floor, so the floor was not measured";
+    }
+    if (!problem) {
+        std::printf("rigsight-run: %d commands, own time %.2f s, floor (own + 1 s each) %.2f s\n", totals.commands,
+                    totals.ownSeconds, floorSeconds);
+        std::printf("rigsight-run: wall %.2f s, ratio wall/floor %.3f (goal <= 1.05, and >= 1 by construction)\n", wall,
+                    wall / floorSeconds);
+        std::printf("rigsight-run: a poll that noticed the end only at its next once-a-second look would need about "
+                    "%.2f s (%.3f x the floor)\n",
+                    totals.firstPollSeconds, totals.firstPollSeconds / floorSeconds);
+    }
 
     DeleteFileW((work + L"\\report.txt").c_str());
     SetCurrentDirectoryW(temp);
     RemoveDirectoryW(work.c_str());
     RemoveLauncher(launcher);
+    if (problem) {
+        std::fprintf(stderr, "rigsight-run: %s (%d commands, %d not started, report %llu bytes, wall %.2f s, floor %.2f s); "
+                     "no ratio printed\n", problem, totals.commands, totals.notStarted, reportBytes, wall, floorSeconds);
+        return 1;
+    }
     return 0;
 }

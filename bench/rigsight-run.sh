@@ -5,4 +5,5 @@
 set -euo pipefail
 build=${1:?usage: rigsight-run.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/cmake/wine-run" "$build/bin/RigsightRunBench.exe" 2>/dev/null | tr -d '\r'
+out=$("$root/cmake/wine-run" "$build/bin/RigsightRunBench.exe") || { printf "%s\n" "$out" | tr -d "\r"; echo "rigsight-run.sh: the run did not happen as it should, no ratio" >&2; exit 1; }
+printf "%s\n" "$out" | tr -d "\r" | grep -v "^ALSA lib"

@@ -47,6 +47,46 @@ int32_t __cdecl CountingCreate(HostDictionary** d) {
     return result;
 }
 
+// Passes of the listener that found the target window: each one asks for the
+// monitor of that window. Hostlink.dll's import of MonitorFromWindow is
+// pointed at a counting wrapper, so nothing of the plug-in changes.
+std::atomic<long> targetFound(0);
+HWND targetWindow = nullptr;
+using MonitorFromWindowFn = HMONITOR(WINAPI*)(HWND, DWORD);
+MonitorFromWindowFn realMonitorFromWindow = nullptr;
+
+HMONITOR WINAPI CountingMonitorFromWindow(HWND window, DWORD flags) {
+    if (window == targetWindow) ++targetFound;
+    return realMonitorFromWindow(window, flags);
+}
+
+// Replaces one slot of a module's import address table; gives the old entry.
+void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    if (!base) return nullptr;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         import->Name != 0; ++import) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protection)) return nullptr;
+            void* old = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void*), protection, &protection);
+            return old;
+        }
+    }
+    return nullptr;
+}
+
 double ThreadCpuMs(HANDLE thread) {
     FILETIME created, exited, kernel, user;
     if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return -1;
@@ -157,17 +197,20 @@ struct PassCost {
     double cpuPerPass = 0;
     double cycleMs = 0;
     long passes = 0;
+    long targetFound = 0;  // of them, passes that found the target window
 };
 
 // The listener's CPU time over a number of passes (Wine counts thread time
 // in 10 ms ticks, so over many).
 PassCost MeasureListener(HANDLE listener, long count) {
     long passesBefore = passes;
+    long foundBefore = targetFound;
     double cpuBefore = ThreadCpuMs(listener);
     double wallBefore = NowMs();
     while (passes - passesBefore < count) Sleep(50);
     PassCost cost;
     cost.passes = passes - passesBefore;
+    cost.targetFound = targetFound - foundBefore;
     cost.cpuPerPass = (ThreadCpuMs(listener) - cpuBefore) / cost.passes;
     cost.cycleMs = (NowMs() - wallBefore) / cost.passes;
     return cost;
@@ -228,24 +271,48 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(other.hThread);
     for (int i = 0; i < 1000 && WindowsOf(other.dwProcessId) < kWindows; ++i) Sleep(20);
 
+    // What did not happen as measured ends the benchmark with the reason
+    // and no ratio: a "FAILED:" line that bench/hostlink-window.sh looks for.
+    auto fail = [&](const std::string& reason) {
+        print("FAILED: " + reason + "; no ratio printed");
+        TerminateProcess(other.hProcess, 0);
+        WaitForSingleObject(other.hProcess, 10000);
+        wchar_t resultPath[2048] = {};
+        DWORD resultLength = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", resultPath, ARRAYSIZE(resultPath));
+        if (resultLength > 0 && resultLength < ARRAYSIZE(resultPath)) {
+            HANDLE file = CreateFileW(resultPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+                CloseHandle(file);
+            }
+        }
+        ExitProcess(1);
+    };
+    if (WindowsOf(other.dwProcessId) < kWindows) fail("the other process did not show its 50 windows");
+
     window_test::UiThread& ui = *new window_test::UiThread();  // kept to the end of the process
-    ui.CreateTitled(kTarget, 50, 50, 200, 150);
+    targetWindow = ui.CreateTitled(kTarget, 50, 50, 200, 150);
+    // Over the measured passes of the listener: every pass found the window
+    // (one pass may straddle either end of the measurement).
+    auto checkFound = [&](const char* which, const PassCost& cost) {
+        if (cost.targetFound + 1 < cost.passes) {
+            fail(std::string(which) + ": the listener found the target window in " +
+                 std::to_string(cost.targetFound) + " of " + std::to_string(cost.passes) + " measured passes");
+        }
+    };
 
     host::PluginHost plugin;
-    if (!plugin.Load()) {
-        print("cannot load Hostlink.dll: " + plugin.error());
-        TerminateProcess(other.hProcess, 0);
-        return 1;
-    }
+    if (!plugin.Load()) fail("cannot load Hostlink.dll: " + plugin.error());
+    realMonitorFromWindow = reinterpret_cast<MonitorFromWindowFn>(ReplaceImport(
+        GetModuleHandleW(L"Hostlink.dll"), "user32.dll", "MonitorFromWindow",
+        reinterpret_cast<void*>(&CountingMonitorFromWindow)));
+    if (!realMonitorFromWindow) fail("Hostlink.dll's import of MonitorFromWindow cannot be observed");
     plugin.BindStandardServices();
     plugin.Bind("Dictionary_Create", reinterpret_cast<void*>(&CountingCreate));
     host::Instance instance = plugin.Create();
     plugin.Call(instance, "startMonitorListener", std::string(kTarget));
-    if (!host::WaitForNotifications(1, 10000)) {
-        print("the listener gave no first report");
-        TerminateProcess(other.hProcess, 0);
-        return 1;
-    }
+    if (!host::WaitForNotifications(1, 10000)) fail("the listener gave no first report");
     HANDLE listener = OpenThread(THREAD_QUERY_INFORMATION, FALSE, host::Notifications()[0].threadId);
 
     int desktopWindows = 0;
@@ -253,16 +320,19 @@ int wmain(int argc, wchar_t** argv) {
     print(Format("case 1: %.0f top-level windows on the desktop, %.0f of another process, 1 of the listener's own",
                  desktopWindows, WindowsOf(other.dwProcessId)));
     BareResult bare = MeasureBare(500, true);
+    if (!bare.found) fail("case 1: the bare loop did not find the window");
     PassCost cost = MeasureListener(listener, 40);
+    checkFound("case 1", cost);
     print(Format("  baseline, the bare calls of a pass: %.3f ms CPU, %.3f ms wall", bare.cpuMs / bare.iterations,
                  bare.wallMs / bare.iterations));
     if (cost.cpuPerPass > 0) {
-        print(Format("  listener: %.3f ms CPU per pass over %.0f passes (goal <= 1 ms), ratio to baseline %.2f",
-                     cost.cpuPerPass, cost.passes, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
+        print(Format("  listener: %.3f ms CPU per pass over %.0f passes, %.0f of them found the window (goal <= 1 ms), "
+                     "ratio to baseline %.2f",
+                     cost.cpuPerPass, cost.passes, cost.targetFound, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
     } else {
-        print(Format("  listener: below %.3f ms CPU per pass over %.0f passes (no 10 ms tick of thread time counted; "
-                     "goal <= 1 ms)",
-                     10.0 / cost.passes, cost.passes));
+        print(Format("  listener: below %.3f ms CPU per pass over %.0f passes, %.0f of them found the window (no 10 ms "
+                     "tick of thread time counted; goal <= 1 ms)",
+                     10.0 / cost.passes, cost.passes, cost.targetFound));
     }
     TerminateProcess(other.hProcess, 0);
     WaitForSingleObject(other.hProcess, 10000);
@@ -275,17 +345,21 @@ int wmain(int argc, wchar_t** argv) {
     EnumDesktopWindows(nullptr, CountWindow, reinterpret_cast<LPARAM>(&desktopWindows));
     print(Format("case 2: %.0f top-level windows on the desktop, %.0f of the listener's own process", desktopWindows,
                  WindowsOf(GetCurrentProcessId())));
+    if (WindowsOf(GetCurrentProcessId()) < kWindows) fail("case 2: the 50 windows of the own process are not there");
     bare = MeasureBare(500, true);
+    if (!bare.found) fail("case 2: the bare loop did not find the window");
     BareResult enumeration = MeasureBare(500, false);
     cost = MeasureListener(listener, 40);
+    checkFound("case 2", cost);
     double bareWall = bare.wallMs / bare.iterations;
     print(Format("  baseline, the bare calls of a pass: %.3f ms CPU, %.3f ms wall", bare.cpuMs / bare.iterations,
                  bareWall));
     print(Format("  of which the enumeration and owner checks: %.3f ms CPU, %.3f ms wall; the rest is mostly the "
                  "titles, read with GetWindowTextA (WM_GETTEXT sent to the windows' thread)",
                  enumeration.cpuMs / enumeration.iterations, enumeration.wallMs / enumeration.iterations));
-    print(Format("  listener: %.3f ms CPU per pass over %.0f passes (goal <= 1 ms), ratio to baseline %.2f",
-                 cost.cpuPerPass, cost.passes, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
+    print(Format("  listener: %.3f ms CPU per pass over %.0f passes, %.0f of them found the window (goal <= 1 ms), "
+                 "ratio to baseline %.2f",
+                 cost.cpuPerPass, cost.passes, cost.targetFound, cost.cpuPerPass / (bare.cpuMs / bare.iterations)));
     print(Format("  listener: %.1f ms from pass to pass (500 ms pause + pass)", cost.cycleMs));
 
     // Mode changes at varying points of the pause, in the second case.
@@ -296,17 +370,13 @@ int wmain(int argc, wchar_t** argv) {
         size_t before = host::NotificationCount();
         ULONGLONG changed = GetTickCount64();
         if (window_test::ChangeMode(modes[i % 2][0], modes[i % 2][1]) != DISP_CHANGE_SUCCESSFUL) {
-            print("a mode change failed");
-            continue;
+            fail("a mode change failed");
         }
-        if (!host::WaitForNotifications(before + 1, 5000)) {
-            print("a mode change gave no report");
-            continue;
-        }
+        if (!host::WaitForNotifications(before + 1, 5000)) fail("a mode change gave no report");
         delays.push_back(static_cast<double>(host::Notifications()[before].tickMs - changed));
     }
     plugin.Unload();
-    if (!delays.empty()) {
+    {
         double sum = 0, worst = 0;
         for (double d : delays) {
             sum += d;
@@ -317,7 +387,6 @@ int wmain(int argc, wchar_t** argv) {
                      worst, delays.size()));
         print(Format("  goal <= 500 ms pause + one pass = %.1f ms; max / goal = %.2f", goal, worst / goal));
     }
-    if (!bare.found) print("warning: the bare loop did not find the window");
 
     wchar_t path[2048] = {};
     DWORD length = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", path, ARRAYSIZE(path));

@@ -100,7 +100,8 @@ TEST_F(ListenerModes, FirstPassReportsThenOnlyResolutionChanges) {
 }
 
 TEST_F(ListenerModes, ChangeAndChangeBackGiveTwoReportsEachInTheNextPass) {
-    Ui().CreateTitled("hlw-listen-back");
+    HWND window = Ui().CreateTitled("hlw-listen-back");
+    PassProbe probe(Ui(), window);
     LoadedPlugin p;
     ASSERT_TRUE(p.loaded) << p.plugin.error();
     ASSERT_EQ(p.Start("hlw-listen-back"), 1);
@@ -111,18 +112,28 @@ TEST_F(ListenerModes, ChangeAndChangeBackGiveTwoReportsEachInTheNextPass) {
     };
     const Step steps[] = {{1280, 1024}, {1024, 768}, {640, 480}, {1024, 768}};
     size_t expected = 1;
+    // Each change is made while a pass is held before it reads the monitor;
+    // that pass must report it before the next pass begins.
+    ASSERT_TRUE(probe.HoldNextPass(5000));
     for (const Step& step : steps) {
-        ULONGLONG changed = GetTickCount64();
         ASSERT_EQ(window_test::ChangeMode(step.width, step.height), DISP_CHANGE_SUCCESSFUL);
         ++expected;
-        ASSERT_TRUE(host::WaitForNotifications(expected, 5000)) << step.width << " x " << step.height;
-        host::Notification n = host::Notifications()[expected - 1];
-        EXPECT_TRUE(ReportsMode(n, step.width, step.height));
-        // Seen by the next pass: one pause of 500 ms and the pass itself,
-        // with room for a loaded machine.
-        EXPECT_LE(n.tickMs - changed, 1500u) << step.width << " x " << step.height;
+        ASSERT_TRUE(probe.ReleaseAndHoldNext(5000)) << "no pass after " << step.width << " x " << step.height;
+        ASSERT_EQ(host::NotificationCount(), expected)
+            << step.width << " x " << step.height << ": not reported by the pass that followed the change";
+        EXPECT_TRUE(ReportsMode(host::Notifications()[expected - 1], step.width, step.height));
     }
-    EXPECT_FALSE(host::WaitForNotifications(expected + 1, 1200));
+    // Passes without a change report nothing, and come one 500 ms pause
+    // apart: four intervals take about 2 s, 4 s with a pause or a skipped
+    // pass too many.
+    probe.Open();
+    long from = probe.passes();
+    ASSERT_TRUE(probe.WaitForPasses(from + 5, 10000));
+    std::vector<ULONGLONG> ticks = probe.passTicks();
+    ULONGLONG fourIntervals = ticks[static_cast<size_t>(from + 4)] - ticks[static_cast<size_t>(from)];
+    EXPECT_GE(fourIntervals, 1900u);
+    EXPECT_LT(fourIntervals, 3000u);
+    EXPECT_EQ(host::NotificationCount(), expected);
     p.plugin.Unload();
     EXPECT_TRUE(window_test::ThreadEnded(host::Notifications()[0].threadId, 5000));
 }

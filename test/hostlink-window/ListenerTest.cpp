@@ -16,6 +16,7 @@
 using namespace testing_support;
 using namespace listener_test;
 using window_test::UiThread;
+using listener_test::PassProbe;
 
 namespace {
 
@@ -52,22 +53,56 @@ TEST_F(Listener, SecondStartWhileRunningGivesZero) {
     EXPECT_FALSE(host::WaitForNotifications(2, 1200)) << "a second listener reported";
 }
 
+// Holds the process's loader lock for its lifetime. A new thread takes that
+// lock to attach the loaded DLLs before its start routine runs, so a thread
+// started while it is held cannot reach its own code until it is released.
+class LoaderLockHold {
+public:
+    LoaderLockHold() {
+        using Lock = LONG(WINAPI*)(ULONG, ULONG*, ULONG_PTR*);
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        auto lock = ntdll ? reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")))
+                          : nullptr;
+        held_ = lock && lock(0, nullptr, &cookie_) == 0;
+    }
+    ~LoaderLockHold() {
+        using Unlock = LONG(WINAPI*)(ULONG, ULONG_PTR);
+        if (!held_) return;
+        auto unlock = reinterpret_cast<Unlock>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrUnlockLoaderLock")));
+        if (unlock) unlock(0, cookie_);
+    }
+    LoaderLockHold(const LoaderLockHold&) = delete;
+    LoaderLockHold& operator=(const LoaderLockHold&) = delete;
+    bool held() const { return held_; }
+
+private:
+    ULONG_PTR cookie_ = 0;
+    bool held_ = false;
+};
+
 TEST_F(Listener, TwoQuickStartsLeaveOneThread) {
     UiThread ui;
     ui.CreateTitled("hlw-quick");
     LoadedPlugin p;
     ASSERT_TRUE(p.loaded) << p.plugin.error();
     std::vector<DWORD> before = window_test::ProcessThreads();
-    int64_t first = p.Start("hlw-quick");
-    int64_t second = p.Start("hlw-quick");
+    int64_t first = -1;
+    int64_t second = -1;
+    {
+        // Neither thread can claim the listener before both starts returned.
+        LoaderLockHold hold;
+        ASSERT_TRUE(hold.held()) << "LdrLockLoaderLock failed";
+        first = p.Start("hlw-quick");
+        second = p.Start("hlw-quick");
+    }
     EXPECT_EQ(first, 1);
-    // 1 when the first thread had not yet claimed the listener, else 0.
-    EXPECT_TRUE(second == 1 || second == 0) << second;
+    EXPECT_EQ(second, 1) << "the second start came before the first thread claimed the listener";
     ASSERT_TRUE(host::WaitForNotifications(1, 5000));
     EXPECT_FALSE(host::WaitForNotifications(2, 1600)) << "two listeners reported";
     DWORD listener = host::Notifications()[0].threadId;
     EXPECT_TRUE(WaitFor([&] { return NewThreads(before) == std::vector<DWORD>{listener}; }, 5000))
-        << "threads beside the listener: " << NewThreads(before).size() << " (second start gave " << second << ")";
+        << "threads beside the listener: " << NewThreads(before).size();
     p.plugin.Unload();
     EXPECT_TRUE(window_test::ThreadEnded(listener, 5000));
 }
@@ -99,6 +134,8 @@ TEST_F(Listener, UnboundServiceGivesZeroAndNoThread) {
 
 TEST_F(Listener, MissingWindowCostsPassesOnlyAndUnloadStillEndsTheThread) {
     UiThread ui;
+    // Read by every pass that looks for the missing title.
+    PassProbe probe(ui, ui.CreateTitled("hlw-late-observer"));
     LoadedPlugin p;
     ASSERT_TRUE(p.loaded) << p.plugin.error();
     std::vector<DWORD> before = window_test::ProcessThreads();
@@ -106,41 +143,51 @@ TEST_F(Listener, MissingWindowCostsPassesOnlyAndUnloadStillEndsTheThread) {
     std::vector<DWORD> added;
     ASSERT_TRUE(WaitFor([&] { return (added = NewThreads(before)).size() == 1; }, 5000));
     DWORD listener = added[0];
-    EXPECT_FALSE(host::WaitForNotifications(1, 1200)) << "a report without the window";
+    ASSERT_TRUE(probe.WaitForPasses(3, 5000)) << "the listener stopped polling";
+    EXPECT_FALSE(host::WaitForNotifications(1, 600)) << "a report without the window";
 
     // The window appears: the next pass reports for the first time.
     HWND window = ui.CreateTitled("hlw-late-window");
     ASSERT_TRUE(host::WaitForNotifications(1, 5000));
     EXPECT_EQ(host::Notifications()[0].threadId, listener);
 
-    // Gone again: no report, and Interop_Unload still ends the thread.
+    // Gone again: no report, and Interop_Unload during a pass that does not
+    // find it still ends the thread after that pass's pause, with no pass more.
     ui.Destroy(window);
-    EXPECT_FALSE(host::WaitForNotifications(2, 1200));
+    long passes = probe.passes();
+    ASSERT_TRUE(probe.WaitForPasses(passes + 2, 5000)) << "the listener stopped polling";
+    EXPECT_FALSE(host::WaitForNotifications(2, 600));
+    ASSERT_TRUE(probe.HoldNextPass(5000));
     p.plugin.Unload();
-    ULONGLONG unloaded = GetTickCount64();
+    passes = probe.passes();
+    probe.Open();
     ASSERT_TRUE(window_test::ThreadEnded(listener, 5000));
-    EXPECT_LE(GetTickCount64() - unloaded, 1000u);
+    EXPECT_EQ(probe.passes(), passes) << "a pass after the one that saw the unload";
     EXPECT_EQ(host::LiveServiceDictionaries(), 0);
 }
 
 TEST_F(Listener, UnloadThenFreeLibraryAtOnceWhileRunning) {
     UiThread ui;
-    ui.CreateTitled("hlw-free");
+    PassProbe probe(ui, ui.CreateTitled("hlw-free"));
     DWORD listener = 0;
-    ULONGLONG freed = 0;
+    long passes = 0;
     {
         LoadedPlugin p;
         ASSERT_TRUE(p.loaded) << p.plugin.error();
         ASSERT_EQ(p.Start("hlw-free"), 1);
         ASSERT_TRUE(host::WaitForNotifications(1, 5000));
         listener = host::Notifications()[0].threadId;
+        // The listener is inside a pass when the library is unloaded and freed.
+        ASSERT_TRUE(probe.HoldNextPass(5000));
         p.instance.Destroy();
         EXPECT_EQ(p.plugin.Unload(), 1);
-        freed = GetTickCount64();
+        passes = probe.passes();
     }  // FreeLibrary right after Interop_Unload
-    // The thread's own reference keeps the code mapped until it has ended.
+    probe.Open();
+    // The thread's own reference keeps the code mapped until it has ended,
+    // which is after the pause that follows the held pass, with no pass more.
     ASSERT_TRUE(window_test::ThreadEnded(listener, 5000));
-    EXPECT_LE(GetTickCount64() - freed, 1000u) << "about 500 ms and one pass";
+    EXPECT_EQ(probe.passes(), passes) << "a pass after the one that saw the unload";
     EXPECT_TRUE(WaitFor([] { return !window_test::ModuleLoaded(kLibrary); }, 2000));
     EXPECT_EQ(host::LiveServiceDictionaries(), 0);
     EXPECT_EQ(host::DeletedServiceDictionaries() - deletedBefore, 1);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "PluginHost.h"
+#include "TestSupport.h"
 #include "WindowTestSupport.h"
 
 namespace listener_test {
@@ -85,5 +88,99 @@ inline std::vector<DWORD> NewThreads(const std::vector<DWORD>& before) {
     }
     return added;
 }
+
+// Counts the listener's passes by the WM_GETTEXT that each pass sends to a
+// window of this process (GetWindowTextA on another thread's window), and can
+// hold the listener inside a pass, before it reads the monitor: the order of
+// a pass and the test's own steps is then fixed by the test, not by the
+// scheduler.
+class PassProbe {
+public:
+    PassProbe(window_test::UiThread& ui, HWND window) : ui_(ui), window_(window) {
+        release_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+        entered_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ui_.Run([this] {
+            SetPropW(window_, kProp, this);
+            previous_ = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PassProbe::Proc)));
+        });
+    }
+    ~PassProbe() {
+        Open();
+        ui_.Run([this] {
+            SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+            RemovePropW(window_, kProp);
+        });
+        CloseHandle(release_);
+        CloseHandle(entered_);
+    }
+    PassProbe(const PassProbe&) = delete;
+    PassProbe& operator=(const PassProbe&) = delete;
+
+    // The next pass stops at this window; true once it has.
+    bool HoldNextPass(DWORD timeoutMs) { return HoldFrom(passes_ + 1, false, timeoutMs); }
+    // Lets the held pass go on and holds the one after it.
+    bool ReleaseAndHoldNext(DWORD timeoutMs) { return HoldFrom(passes_ + 1, true, timeoutMs); }
+    // Lets a held pass go on and holds no more.
+    void Open() {
+        bool pending = holdFrom_ != kNoHold;
+        holdFrom_ = kNoHold;
+        if (pending) ReleaseSemaphore(release_, 1, nullptr);
+    }
+    long passes() const { return passes_; }
+    // When each pass reached the window (GetTickCount64).
+    std::vector<ULONGLONG> passTicks() {
+        std::lock_guard<std::mutex> lock(ticksLock_);
+        return ticks_;
+    }
+    bool WaitForPasses(long count, DWORD timeoutMs) {
+        return testing_support::WaitFor([&] { return passes_ >= count; }, timeoutMs);
+    }
+
+private:
+    static constexpr long kNoHold = 0x7FFFFFFF;
+    static constexpr const wchar_t* kProp = L"hlw-pass-probe";
+    long Count() {
+        std::lock_guard<std::mutex> lock(ticksLock_);
+        ticks_.push_back(GetTickCount64());
+        return ++passes_;
+    }
+    bool HoldFrom(long pass, bool releaseHeld, DWORD timeoutMs) {
+        while (WaitForSingleObject(release_, 0) == WAIT_OBJECT_0) {
+        }
+        ResetEvent(entered_);
+        holdFrom_ = pass;
+        if (releaseHeld) ReleaseSemaphore(release_, 1, nullptr);
+        return WaitForSingleObject(entered_, timeoutMs) == WAIT_OBJECT_0;
+    }
+    // Messages sent to the window's thread meanwhile (a mode change sends
+    // WM_DISPLAYCHANGE) are still answered; only the held pass waits.
+    void WaitForRelease() {
+        ULONGLONG end = GetTickCount64() + 20000;
+        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+            DWORD woke = MsgWaitForMultipleObjects(1, &release_, FALSE, static_cast<DWORD>(end - now), QS_SENDMESSAGE);
+            if (woke != WAIT_OBJECT_0 + 1) return;
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = static_cast<PassProbe*>(GetPropW(window, kProp));
+        if (message == WM_GETTEXT && InSendMessage() && self->Count() >= self->holdFrom_) {
+            SetEvent(self->entered_);
+            self->WaitForRelease();
+        }
+        return CallWindowProcW(self->previous_, window, message, wParam, lParam);
+    }
+    window_test::UiThread& ui_;
+    HWND window_;
+    WNDPROC previous_ = nullptr;
+    HANDLE release_ = nullptr;
+    HANDLE entered_ = nullptr;
+    std::atomic<long> passes_{0};
+    std::atomic<long> holdFrom_{kNoHold};
+    std::mutex ticksLock_;
+    std::vector<ULONGLONG> ticks_;
+};
 
 }  // namespace listener_test

@@ -248,39 +248,42 @@ TEST_F(WindowMethods, WindowOfAnotherProcessIsNeverFound) {
 
 // The foreground window is the whole desktop's, and tests beside this one
 // make windows too, so the raise shows in the order of the two windows.
-TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadAndDetachesAgain) {
-    HWND target = ui.CreateTitled("hlw-raise-target", 100, 100);
-    HWND other = ui.CreateTitled("hlw-raise-other", 150, 150);
-    SettledAbove(other, target);
-    ui.Run([&] {
-        SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        SetForegroundWindow(other);
-    });
-    ASSERT_TRUE(SettledAbove(other, target));
-
-    // Called from this thread, which owns no window: the input of the
-    // foreground window's thread is attached for the two calls only.
-    EXPECT_TRUE(OnlySuccessFlag(Call("bringWindowToTop", "hlw-raise-target"), 1));
-    EXPECT_TRUE(SettledAbove(target, other));
-    // Still attached, this thread would share the other thread's active and
-    // focus windows.
-    EXPECT_EQ(GetActiveWindow(), nullptr);
-    EXPECT_EQ(GetFocus(), nullptr);
-}
-
-TEST_F(WindowMethods, BringWindowToTopFromTheWindowsOwnThread) {
-    HWND target = ui.CreateTitled("hlw-same-target", 100, 100);
-    HWND other = ui.CreateTitled("hlw-same-other", 150, 150);
-    SettledAbove(other, target);
-    ui.Run([&] {
-        SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        SetForegroundWindow(other);
-    });
-    ASSERT_TRUE(SettledAbove(other, target));
-    host::CallResult call;
-    ui.Run([&] { call = Call("bringWindowToTop", "hlw-same-target"); });
-    EXPECT_TRUE(OnlySuccessFlag(call, 1));
-    EXPECT_TRUE(SettledAbove(target, other));
+// Called from a thread that owns no window, the input of the foreground
+// window's thread is attached for the two calls only; called from the
+// windows' own thread, nothing needs attaching.
+TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
+    struct Case {
+        const char* name;
+        bool fromOwnThread;
+    };
+    for (const Case& c : {Case{"another thread", false}, Case{"the windows' own thread", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string title = std::string("hlw-raise-target-") + (c.fromOwnThread ? "own" : "other");
+        HWND target = ui.CreateTitled(title, 100, 100);
+        HWND other = ui.CreateTitled(title + "-above", 150, 150);
+        SettledAbove(other, target);
+        ui.Run([&] {
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetForegroundWindow(other);
+        });
+        ASSERT_TRUE(SettledAbove(other, target));
+        host::CallResult call;
+        if (c.fromOwnThread) {
+            ui.Run([&] { call = Call("bringWindowToTop", title); });
+        } else {
+            call = Call("bringWindowToTop", title);
+        }
+        EXPECT_TRUE(OnlySuccessFlag(call, 1));
+        EXPECT_TRUE(SettledAbove(target, other));
+        if (!c.fromOwnThread) {
+            // Still attached, this thread would share the other thread's
+            // active and focus windows.
+            EXPECT_EQ(GetActiveWindow(), nullptr);
+            EXPECT_EQ(GetFocus(), nullptr);
+        }
+        ui.Destroy(other);
+        ui.Destroy(target);
+    }
 }
 
 TEST_F(WindowMethods, ProcessDpiAwarenessIsTheSystemsAnswer) {

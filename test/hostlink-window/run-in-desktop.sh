@@ -34,7 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp -a "$base" "$prefix" || exit 1
+# Tests beside this one make and remove scratch files in the prefix while it
+# is copied: a file that vanished on the way is no failure, any other is.
+if ! cp -a "$base" "$prefix" 2>"$work/copy-errors.txt"; then
+  if grep -v 'No such file or directory' "$work/copy-errors.txt" | grep -q .; then
+    cat "$work/copy-errors.txt"; exit 1
+  fi
+fi
 export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A free display number: the lock file is created by the server that wins it.

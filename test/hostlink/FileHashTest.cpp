@@ -91,15 +91,34 @@ TEST_F(FileHash, AProfileWithoutAKeyContainerGetsOne) {
 
 TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
     const std::wstring path = dir / L"data.bin";
-    ASSERT_TRUE(WriteFileBytes(path, Content(5000)));
+    ASSERT_TRUE(WriteFileBytes(path, Content(1025)));
     const std::string value = Utf8(path);
-    for (const std::string& target : {value, value + "x"}) {
-        for (int i = 0; i < 100; ++i) Call("getFileSHA256Hash", target);
+    // Every call must still give the file's digest (or, for the missing
+    // file, no hash at all): a method that stopped working would leak nothing.
+    struct Target {
+        std::string value;
+        std::string json;
+    };
+    const Target targets[] = {
+        {value, "{\"hash\":\"196677F87D62642DA7A48D88823D0A1564797CAE8CAA8A3E8CB3A7A78427AB15\",\"bSuccess\":true}"},
+        {value + "x", "{\"bSuccess\":false}"},
+    };
+    for (const Target& target : targets) {
+        int wrong = 0;
+        std::string firstWrong;
+        auto hash = [&] {
+            host::CallResult call = Call("getFileSHA256Hash", target.value);
+            if (call.status != 1 || call.json() != target.json) {
+                if (wrong++ == 0) firstWrong = call.json();
+            }
+        };
+        for (int i = 0; i < 100; ++i) hash();
         ResourceUse before = MeasureResources();
-        for (int i = 0; i < 3000; ++i) Call("getFileSHA256Hash", target);
+        for (int i = 0; i < 3000; ++i) hash();
         ResourceUse after = MeasureResources();
-        EXPECT_LE(after.handles, before.handles + 2) << target;
-        EXPECT_LE(after.heapBytes, before.heapBytes + 3000 * 16) << target;
-        EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << target;
+        EXPECT_EQ(wrong, 0) << target.value << ": first wrong result " << firstWrong;
+        EXPECT_LE(after.handles, before.handles + 2) << target.value;
+        EXPECT_LE(after.heapBytes, before.heapBytes + 3000 * 16) << target.value;
+        EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << target.value;
     }
 }

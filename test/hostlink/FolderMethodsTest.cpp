@@ -134,6 +134,9 @@ TEST_F(FolderMethods, DeleteRemovesAFolderTreeWithNonAnsiNames) {
     EXPECT_FALSE(DirectoryExists(folder));
 }
 
+// Wine's cmd gives 0 here, so this holds the folder's neighbours and the
+// agreement with the interpreter; DeleteCommandTest.cpp checks the exact line
+// and non-zero codes against a stand-in interpreter.
 TEST_F(FolderMethods, DeleteOfAMissingPathGivesTheCommandsOwnExitCode) {
     MakeFolderWithFile(dir / L"keep", "keep");
     const std::wstring missing = dir / L"missing";
@@ -161,9 +164,9 @@ TEST_F(FolderMethods, DeleteRefusesTextsThatCouldChangeTheCommand) {
         std::string("\xff\xfe") + victim,  // not UTF-8
     };
     SetEnvironmentVariableW(L"HOSTLINK_TEST_DIR", L"victim");
-    for (const std::string& value : refused) {
-        host::CallResult call = Call("deleteFolder", value);
-        EXPECT_EQ(Int32At(call, "returnValue"), 1);
+    for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+        host::CallResult call = Call("deleteFolder", refused[i]);
+        EXPECT_EQ(Int32At(call, "returnValue"), 1) << "refused case " << i << " (from 0, in the order above)";
     }
     EXPECT_EQ(ReadFileBytes(dir / L"victim\\content.txt"), "victim");
     EXPECT_EQ(ReadFileBytes(dir / L"other\\content.txt"), "other");

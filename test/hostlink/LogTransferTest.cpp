@@ -139,23 +139,39 @@ TEST_F(LogTransfer, CopiesALogThatTheLauncherHoldsOpenForWriting) {
 
 TEST_F(LogTransfer, ASecondTransferInTheSameSecondReplacesTheFirstOnesFiles) {
     ASSERT_TRUE(WriteFileBytes(dir / L"host.developer.log", "second transfer"));
-    // What an earlier transfer of this second left: a longer file, so that
-    // a copy that does not empty the target shows.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        RemoveTree(computerFolder);
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        const std::wstring folder = computerFolder + L"\\" + TimeName(now);
-        ASSERT_TRUE(MakeFolders(folder));
-        ASSERT_TRUE(WriteFileBytes(folder + L"\\host.developer.log", std::string(4096, 'F')));
-        ASSERT_TRUE(WriteFileBytes(folder + L"\\host.developer.0.log", "first only"));
-        Transfer();
-        if (TransferFolders().size() != 1) continue;  // the second ran out: try again
-        EXPECT_EQ(ReadFileBytes(folder + L"\\host.developer.log"), "second transfer");
-        EXPECT_EQ(ReadFileBytes(folder + L"\\host.developer.0.log"), "first only");
-        return;
+    // What an earlier transfer of the same second left, prepared for each of
+    // the next 120 seconds, so that whenever the host process gets to its
+    // transfer, an earlier one's folder is there: a longer file, so that a
+    // copy that does not empty the target shows, and a file the second one
+    // does not bring.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME file;
+    SystemTimeToFileTime(&now, &file);
+    ULONGLONG ticks = (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+    SYSTEMTIME last;
+    ticks += 120ULL * 10000000ULL;
+    file = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    FileTimeToSystemTime(&file, &last);
+    const std::vector<std::wstring> prepared = TimeNamesBetween(now, last);
+    const std::string earlier(4096, 'F');
+    for (const std::wstring& name : prepared) {
+        ASSERT_TRUE(MakeFolders(computerFolder + L"\\" + name));
+        ASSERT_TRUE(WriteFileBytes(computerFolder + L"\\" + name + L"\\host.developer.log", earlier));
+        ASSERT_TRUE(WriteFileBytes(computerFolder + L"\\" + name + L"\\host.developer.0.log", "first only"));
     }
-    FAIL() << "no transfer began within the second it was prepared for";
+    Transfer();
+    ASSERT_EQ(TransferFolders().size(), prepared.size()) << "the transfer made a folder of its own";
+    int used = 0;
+    for (const std::wstring& name : prepared) {
+        const std::wstring folder = computerFolder + L"\\" + name;
+        std::string main = ReadFileBytes(folder + L"\\host.developer.log");
+        if (main == earlier) continue;
+        ++used;
+        EXPECT_EQ(main, "second transfer") << testing_support::Narrow(name);
+        EXPECT_EQ(ReadFileBytes(folder + L"\\host.developer.0.log"), "first only") << testing_support::Narrow(name);
+    }
+    EXPECT_EQ(used, 1) << "prepared folders that the transfer wrote into";
 }
 
 TEST_F(LogTransfer, AnUnreachableShareStillGivesTrueAndCopiesNothing) {
@@ -172,7 +188,10 @@ TEST_F(LogTransfer, AnUnreachableShareStillGivesTrueAndCopiesNothing) {
 TEST_F(LogTransfer, ManyTransfersLeaveHandlesAndMemoryFlat) {
     ASSERT_TRUE(WriteFileBytes(dir / L"host.developer.log", Content(3000, 5)));
     ASSERT_TRUE(WriteFileBytes(dir / L"host.developer.2.log", "two"));
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
     const std::string output = Transfer(L"--repeat 1500 ");
+    GetLocalTime(&after);
     // "after the first call: H handles, P private bytes", then the last.
     unsigned long firstHandles = 0, lastHandles = 0;
     unsigned long long firstBytes = 0, lastBytes = 0;
@@ -188,4 +207,19 @@ TEST_F(LogTransfer, ManyTransfersLeaveHandlesAndMemoryFlat) {
     // NOLINTEND(cert-err34-c)
     EXPECT_LE(lastHandles, firstHandles + 2);
     EXPECT_LE(lastBytes, firstBytes + 1024ull * 1024);
+
+    // The transfers happened: one folder per second they ran in, each with
+    // both logs as they are.
+    std::vector<std::wstring> folders = TransferFolders();
+    std::vector<std::wstring> seconds = TimeNamesBetween(before, after);
+    ASSERT_FALSE(folders.empty()) << "no transfer folder";
+    for (const std::wstring& name : folders) {
+        SCOPED_TRACE(testing_support::Narrow(name));
+        EXPECT_NE(std::find(seconds.begin(), seconds.end(), name), seconds.end());
+        const std::wstring folder = computerFolder + L"\\" + name;
+        EXPECT_EQ(testing_support::ListFolder(folder),
+                  std::vector<std::wstring>({L"host.developer.2.log", L"host.developer.log"}));
+        EXPECT_EQ(ReadFileBytes(folder + L"\\host.developer.log"), Content(3000, 5));
+        EXPECT_EQ(ReadFileBytes(folder + L"\\host.developer.2.log"), "two");
+    }
 }

@@ -5,6 +5,7 @@
 #include "HostlinkTestSupport.h"
 
 using namespace hostlink_test;
+using testing_support::DirectoryExists;
 using testing_support::ScratchDir;
 using testing_support::WriteFileBytes;
 
@@ -36,20 +37,44 @@ TEST_F(LongRun, FolderTestsAndListing) {
     for (const wchar_t* name : {L"a.txt", L"b.txt", L"\u00e9.txt"}) ASSERT_TRUE(WriteFileBytes(dir / name, "x"));
     ASSERT_TRUE(CreateDirectoryW((dir / L"sub").c_str(), nullptr));
     const std::string folder = Utf8(dir.path());
-    ExpectFlat("checkFolderExists", 3000, [&] { Call("checkFolderExists", folder); });
-    ExpectFlat("isPathDirectory", 3000, [&] { Call("isPathDirectory", folder); });
-    ExpectFlat("listFolder", 3000, [&] { Call("listFolder", folder); });
-    ExpectFlat("listFolder missing", 3000, [&] { Call("listFolder", folder + "\\missing"); });
+    // Every call must still give its answer: a method that stopped working
+    // would leak nothing either.
+    int wrong = 0;
+    ExpectFlat("checkFolderExists", 3000, [&] {
+        wrong += Call("checkFolderExists", folder).json() != "{\"returnValue\":true}";
+    });
+    ExpectFlat("isPathDirectory", 3000, [&] {
+        wrong += Int32At(Call("isPathDirectory", folder), "returnValue") != FILE_ATTRIBUTE_DIRECTORY;
+    });
+    ExpectFlat("listFolder", 3000, [&] {
+        host::CallResult call = Call("listFolder", folder);
+        const host::Dictionary* files = call.result->GetList("fileList");
+        const host::Dictionary* folders = call.result->GetList("directoryList");
+        wrong += !files || files->size() != 3 || !folders || folders->ItemTexts() != std::vector<std::string>{"sub"};
+    });
+    ExpectFlat("listFolder missing", 3000, [&] {
+        wrong += Call("listFolder", folder + "\\missing").json() != "{\"returnValue\":0}";
+    });
+    EXPECT_EQ(wrong, 0) << "calls that gave a wrong answer";
 }
 
 TEST_F(LongRun, RenameBackAndForth) {
     ASSERT_TRUE(CreateDirectoryW((dir / L"a").c_str(), nullptr));
-    const std::string a = Ansi(dir / L"a"), b = Ansi(dir / L"b");
+    const std::wstring wa = dir / L"a", wb = dir / L"b";
+    const std::string a = Ansi(wa), b = Ansi(wb);
+    // A move gives false, a refusal true (-1 stored as a boolean).
+    int failed = 0, accepted = 0;
     ExpectFlat("renameFolder", 3000, [&] {
-        Call("renameFolder", a + "&" + b);
-        Call("renameFolder", b + "&" + a);
+        failed += Call("renameFolder", a + "&" + b).json() != "{\"returnValue\":false}" || !DirectoryExists(wb);
+        failed += Call("renameFolder", b + "&" + a).json() != "{\"returnValue\":false}" || !DirectoryExists(wa);
     });
-    ExpectFlat("renameFolder refused", 3000, [&] { Call("renameFolder", a); });
+    ExpectFlat("renameFolder refused", 3000, [&] {
+        accepted += Call("renameFolder", a).json() != "{\"returnValue\":true}";
+    });
+    EXPECT_EQ(failed, 0) << "renames that did not move";
+    EXPECT_EQ(accepted, 0) << "one-part values that were not refused";
+    EXPECT_TRUE(DirectoryExists(wa));
+    EXPECT_FALSE(DirectoryExists(wb));
 }
 
 TEST_F(LongRun, Deletion) {

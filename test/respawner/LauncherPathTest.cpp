@@ -72,6 +72,7 @@ struct FakeEnumeration {
 
 TEST(CollectProcessIds, GrowsUntilEveryIdFits) {
     for (uint32_t running : {0u, 5u, 1023u, 1024u, 1025u, 3000u, 5000u}) {
+        SCOPED_TRACE(std::to_string(running) + " processes running");
         FakeEnumeration fake;
         fake.running = running;
         std::vector<uint32_t> ids;

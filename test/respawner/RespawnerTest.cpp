@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "RespawnerBed.h"
@@ -15,10 +16,12 @@ using namespace respawner_test;
 namespace {
 
 const DWORD kRespawnerTimeoutMs = 30000;
-// A run that sleeps or watches for five seconds cannot end sooner; one that
-// must not wait ends well before (the bounds leave room for a loaded machine).
+// A run that sleeps or watches for five seconds cannot end sooner than
+// 5000 ms; a run that must not wait (or stops at an early test) ends long
+// before. One bound just under five seconds tells the two apart with all the
+// room a loaded machine needs on the side of the right behaviour.
 const DWORD kFiveSecondsMs = 4900;
-const DWORD kNoWaitMs = 4000;
+const DWORD kNoWaitMs = kFiveSecondsMs;
 
 // One Respawner run against stand-ins of one module name, and what it must do.
 struct Scenario {
@@ -71,6 +74,17 @@ void RunScenarios(const std::vector<Scenario>& scenarios) {
                 EXPECT_TRUE(launcher->running()) << "stand-in " << k << " was ended";
             }
         }
+        // A started launcher exists before Respawner ends, whether or not it
+        // has recorded itself yet: the live processes of the name tell.
+        std::vector<DWORD> survivors;
+        for (size_t k = 0; k < l.pids.size(); ++k) {
+            if (!s.ended[k]) survivors.push_back(l.pids[k]);
+        }
+        size_t newOnes = 0;
+        for (DWORD pid : ProcessesNamed(l.bed->moduleName())) {
+            newOnes += std::find(survivors.begin(), survivors.end(), pid) == survivors.end();
+        }
+        EXPECT_EQ(newOnes, s.restarted ? 1u : 0u) << "processes of the name that Respawner started";
         if (s.restarted) {
             ASSERT_TRUE(l.bed->WaitForRestarts(1));
             std::vector<LauncherRecord> restarts = l.bed->RestartedRecords();
@@ -109,8 +123,8 @@ TEST(Watch, LauncherEndingByItselfIsNeitherEndedNorRestarted) {
     ASSERT_TRUE(bed.StartRespawner(L"/pid " + std::to_wstring(pid) + L" " + Module(bed.moduleName()), respawner));
     ASSERT_TRUE(respawner.Wait(kRespawnerTimeoutMs));
     EXPECT_EQ(respawner.ExitCode(), 0u);
-    // Gone at the test after two or three seconds, before the fifth.
-    EXPECT_LT(LifetimeMs(respawner), 4500u);
+    // Gone at the test after two seconds; a watch of all five tests lasts 5 s.
+    EXPECT_LT(LifetimeMs(respawner), kNoWaitMs);
     ASSERT_TRUE(bed.Launcher(pid)->Wait(10000));
     EXPECT_EQ(bed.Launcher(pid)->ExitCode(), 0u);
     EXPECT_TRUE(bed.RestartedRecords().empty());
@@ -195,6 +209,74 @@ TEST(Force, ValuesOutOfRangeChangeNothing) {
              return L"/force -1 /pid " + std::to_wstring(p[0]) + L" " + Module(m);
          },
          {true, false}, true, L"", kFiveSecondsMs, 20000},
+    });
+}
+
+// With a process id and a valid "/force S": S seconds of sleep (no watch),
+// then the id and every other process of the name are ended, and the
+// launcher starts again. A process of another name stays.
+TEST(Force, WithAnIdSleepsThenEndsTheIdAndEveryProcessOfTheName) {
+    RespawnerBed bed(L"Force_Pid.exe");
+    std::vector<DWORD> pids;
+    for (int i = 0; i < 3; ++i) {
+        pids.push_back(bed.StartLauncher());
+        ASSERT_NE(pids.back(), 0u);
+    }
+    std::wstring otherExe = bed.folder() + L"\\Force_Pid_Other.exe";
+    ASSERT_TRUE(bed.CopyLauncherTo(otherExe));
+    DWORD other = bed.StartLauncher(L"", otherExe);
+    ASSERT_NE(other, 0u);
+    ChildProcess respawner;
+    ASSERT_TRUE(bed.StartRespawner(L"/pid " + std::to_wstring(pids[1]) + L" /force 2 " + Module(bed.moduleName()) +
+                                       L" --after",
+                                   respawner));
+    ASSERT_TRUE(respawner.Wait(kRespawnerTimeoutMs));
+    EXPECT_EQ(respawner.ExitCode(), 0u);
+    // Two seconds of sleep: not at once, and not the five-second watch.
+    EXPECT_GE(LifetimeMs(respawner), 1900u);
+    EXPECT_LT(LifetimeMs(respawner), kNoWaitMs);
+    for (size_t k = 0; k < pids.size(); ++k) {
+        ASSERT_TRUE(bed.Launcher(pids[k])->Wait(10000)) << "stand-in " << k << " still runs";
+        EXPECT_EQ(bed.Launcher(pids[k])->ExitCode(), 0u) << "stand-in " << k;
+    }
+    EXPECT_TRUE(bed.Launcher(other)->running());
+    ASSERT_TRUE(bed.WaitForRestarts(1));
+    std::vector<LauncherRecord> restarts = bed.RestartedRecords();
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].commandLine, bed.ExpectedCommandLine(L"--after"));
+}
+
+// The id is gone before Respawner looks: with force the sweep by name and
+// the start happen all the same (without force nothing would start).
+TEST(Force, WithAnIdThatIsGoneStillEndsByNameAndStarts) {
+    RespawnerBed bed(L"Force_Gone.exe");
+    DWORD gone = bed.StartLauncher(L"--stay=100");
+    ASSERT_NE(gone, 0u);
+    ASSERT_TRUE(bed.Launcher(gone)->Wait(10000));
+    DWORD running = bed.StartLauncher();
+    ASSERT_NE(running, 0u);
+    ChildProcess respawner;
+    ASSERT_TRUE(bed.StartRespawner(L"/pid " + std::to_wstring(gone) + L" /force 1 " + Module(bed.moduleName()),
+                                   respawner));
+    ASSERT_TRUE(respawner.Wait(kRespawnerTimeoutMs));
+    EXPECT_EQ(respawner.ExitCode(), 0u);
+    EXPECT_GE(LifetimeMs(respawner), 900u);
+    EXPECT_LT(LifetimeMs(respawner), kNoWaitMs);
+    ASSERT_TRUE(bed.Launcher(running)->Wait(10000)) << "the other stand-in of the name still runs";
+    EXPECT_EQ(bed.Launcher(running)->ExitCode(), 0u);
+    ASSERT_TRUE(bed.WaitForRestarts(1));
+    EXPECT_EQ(bed.RestartedRecords().size(), 1u);
+    EXPECT_EQ(bed.RestartedRecords()[0].commandLine, bed.ExpectedCommandLine(L""));
+}
+
+TEST(Tokens, PidWithNoRestartWatchesEndsTheIdAndStartsNothing) {
+    RunScenarios({
+        // The launcher keeps running: five tests, then only the id is ended.
+        {L"Pid_NoRestart_Running", 2,
+         [](const std::vector<DWORD>& p, const std::wstring& m) {
+             return L"/pid " + std::to_wstring(p[0]) + L" /norestart " + Module(m);
+         },
+         {true, false}, false, L"", kFiveSecondsMs, 20000},
     });
 }
 

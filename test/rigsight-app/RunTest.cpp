@@ -9,8 +9,10 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "RigsightUi.h"
@@ -76,6 +78,20 @@ std::wstring StartedChild(DWORD rigsightPid, const wchar_t* exeName, const std::
     return commandLine;
 }
 
+// Ids of the threads of process pid.
+std::set<DWORD> ThreadsOf(DWORD pid) {
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == pid) ids.insert(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
 std::set<DWORD> ChildSet(DWORD pid) {
     std::vector<DWORD> children = ChildrenOf(pid);
     return std::set<DWORD>(children.begin(), children.end());
@@ -139,9 +155,13 @@ TEST(Run, FromRunTestsToTheCompletionBoxThenOpenButtonsAndASecondRunClosedMidway
     EXPECT_EQ(ReadFileBytes(copy), report);
 
     ASSERT_TRUE(CloseBox(app.pid(), box.window));
-    ASSERT_TRUE(WaitFor([&] { return ButtonEnabled(dialog, kRunTests); }, 20000));
-    EXPECT_TRUE(ButtonEnabled(dialog, kOpenReport));
-    EXPECT_TRUE(ButtonEnabled(dialog, kOpenLocation));
+    // The handler enables the three one after the other: wait for all.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ButtonEnabled(dialog, kRunTests) && ButtonEnabled(dialog, kOpenReport) &&
+                   ButtonEnabled(dialog, kOpenLocation);
+        },
+        20000));
 
     // "Open Report" opens the Documents copy, "Open Report Location" its
     // folder in the explorer of the Windows folder.
@@ -163,6 +183,32 @@ TEST(Run, FromRunTestsToTheCompletionBoxThenOpenButtonsAndASecondRunClosedMidway
     ASSERT_TRUE(WaitFor([&] { return !ButtonEnabled(dialog, kRunTests); }, 20000));
     EXPECT_TRUE(ButtonEnabled(dialog, kOpenReport));
     EXPECT_TRUE(ButtonEnabled(dialog, kOpenLocation));
+
+    // Command 1004 sent past the disabled button while the run goes on starts
+    // no second run: a second worker would be a thread of Rigsight that
+    // stays (for the whole run it makes).
+    const std::set<DWORD> threadsBefore = ThreadsOf(app.pid());
+    PostCommand(dialog, kRunTests);
+    PostCommand(dialog, kVersion);  // handled after it: the box shows 1004 was
+    ASSERT_TRUE(WaitForBox(app.pid(), 20000, &box));
+    EXPECT_EQ(box.caption, L"Version Information");
+    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    // A new thread seen for 1.5 s is a worker, not a passing helper of the
+    // system; a second run's worker lives as long as that run.
+    std::map<DWORD, ULONGLONG> firstSeen;
+    DWORD stayed = 0;
+    EXPECT_FALSE(WaitFor(
+        [&] {
+            ULONGLONG now = GetTickCount64();
+            for (DWORD id : ThreadsOf(app.pid())) {
+                if (threadsBefore.count(id)) continue;
+                ULONGLONG seen = firstSeen.emplace(id, now).first->second;
+                if (now - seen >= 1500) stayed = id;
+            }
+            return stayed != 0;
+        },
+        3000))
+        << "thread " << stayed << " stayed: a second run began";
 
     // Closing the dialog during the run ends the program at once, with no
     // completion box and no new copy.

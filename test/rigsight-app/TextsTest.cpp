@@ -174,4 +174,42 @@ TEST(Texts, LongerThanTheirRoomsAreShownCut) {
     ASSERT_TRUE(CloseBox(app.pid(), box.window));
 }
 
+// The completion message sent to the dialog directly: WM_USER with another
+// wParam does nothing (handled in order, so the first box is the version
+// box), and with wParam 1 it shows text 115 cut to its room of 150 and
+// enables the buttons, with no run behind it.
+TEST(Texts, CompletionMessageShowsText115CutAndOtherWParamsAreIgnored) {
+    std::wstring exe = BinPath(L"RigsightLongTexts.exe");
+    const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL);
+    auto table = [&](UINT id) { return TableText(exe, english, id); };
+    ASSERT_GT(table(115).size(), 149u);
+
+    ScratchDir dir;
+    Rigsight app;
+    ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=en_US.UTF-8"}, exe));
+    for (WPARAM other : {WPARAM{0}, WPARAM{2}, WPARAM{0x10001}}) PostMessageW(app.dialog(), WM_USER, other, 0);
+    PostCommand(app.dialog(), kVersion);
+    Box box;
+    ASSERT_TRUE(WaitForBox(app.pid(), 20000, &box));
+    EXPECT_EQ(box.caption, Cut(table(117), 50)) << "a WM_USER with another wParam showed a box";
+    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    EXPECT_FALSE(ButtonEnabled(app.dialog(), kOpenReport));
+    EXPECT_FALSE(ButtonEnabled(app.dialog(), kOpenLocation));
+
+    PostMessageW(app.dialog(), WM_USER, 1, 0);
+    ASSERT_TRUE(WaitForBox(app.pid(), 20000, &box));
+    EXPECT_EQ(box.text, Cut(table(115), 150));
+    EXPECT_EQ(box.text.size(), 149u);
+    EXPECT_EQ(box.caption, Cut(table(116), 50));
+    EXPECT_EQ(box.owner, nullptr);
+    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    // Enabled one after the other once the box is closed.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ButtonEnabled(app.dialog(), kOpenReport) && ButtonEnabled(app.dialog(), kOpenLocation) &&
+                   ButtonEnabled(app.dialog(), kRunTests);
+        },
+        20000));
+}
+
 }  // namespace

@@ -82,6 +82,38 @@ TEST_P(VersionFile, ComparedByteForByteWithTheToolVersion) {
 INSTANTIATE_TEST_SUITE_P(Rigsight, VersionFile, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
+// A version file that cannot be read counts as an empty line, so it never
+// matches, and it is deleted all the same. The test holds the downloaded file
+// open without sharing it for reading (deleting stays allowed) during the
+// check's two-second wait; "1.5" would otherwise be up to date.
+TEST(UpdateCheck, UnreadableVersionFileGivesNewVersionAndIsDeleted) {
+    if (!LoopbackVersionUrl()) GTEST_SKIP() << "the version file is not served on this machine";
+    VersionServer server;
+    ASSERT_TRUE(server.Start(VersionPort()));
+    server.SetBody("1.5\n");
+    ScratchDir dir;
+    Rigsight app;
+    ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=en_US.UTF-8"}));
+    const std::wstring versionFile = dir / L"version.txt";
+    PostCommand(app.dialog(), kCheckUpdates);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            held = CreateFileW(versionFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            return held != INVALID_HANDLE_VALUE;
+        },
+        60000))
+        << "the version file did not arrive";
+    Box box;
+    bool shown = WaitForBox(app.pid(), 60000, &box);
+    CloseHandle(held);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(box.text, L"A new version of Rigsight is available.");
+    EXPECT_EQ(box.caption, L"Update Available");
+    EXPECT_FALSE(FileExists(versionFile)) << "not deleted";
+    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+}
+
 TEST(UpdateCheck, EveryCheckDownloadsAfresh) {
     if (!LoopbackVersionUrl()) GTEST_SKIP() << "the version file is not served on this machine";
     VersionServer server;
@@ -115,16 +147,21 @@ TEST(UpdateCheck, ClosedPortFailsAtOnce) {
     ScratchDir dir;
     Rigsight app;
     ASSERT_TRUE(app.Start(dir.path(), {L"LC_ALL=en_US.UTF-8"}));
-    ULONGLONG started = GetTickCount64();
-    PostCommand(app.dialog(), kCheckUpdates);
-    Box box;
-    ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
-    // No two-second wait: the attempt loop does not run.
-    EXPECT_LT(GetTickCount64() - started, 1900u);
-    EXPECT_EQ(box.text, L"Unable to begin version file download.");
-    EXPECT_EQ(box.caption, L"Error!");
-    EXPECT_EQ(box.owner, nullptr);
-    ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    // The first check also loads the download service; the second one, timed,
+    // is the failed download alone. A check that ran its attempt loop or slept
+    // once before the box takes at least 2000 ms.
+    for (int check = 0; check < 2; ++check) {
+        SCOPED_TRACE(check == 0 ? "first check" : "second check");
+        ULONGLONG started = GetTickCount64();
+        PostCommand(app.dialog(), kCheckUpdates);
+        Box box;
+        ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
+        if (check == 1) EXPECT_LT(GetTickCount64() - started, 1950u);
+        EXPECT_EQ(box.text, L"Unable to begin version file download.");
+        EXPECT_EQ(box.caption, L"Error!");
+        EXPECT_EQ(box.owner, nullptr);
+        ASSERT_TRUE(CloseBox(app.pid(), box.window));
+    }
     EXPECT_FALSE(FileExists(dir / L"version.txt"));
     EXPECT_TRUE(app.process().running());
 }

@@ -200,9 +200,13 @@ TEST(HostChain, ArbitraryListsReadBack) {
     }
 }
 
-TEST(HostChain, DefaultHostListFitsTheInterpreter) {
-    const std::string six = "127.0.0.1 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6";
-    EXPECT_LE(BuildHostChain(kPathpingChainTexts, six).size(), kMaxCommandLineLength);
+TEST(HostChain, ConfiguredHostListFitsTheInterpreter) {
+    // The host list this build was configured with (RIGSIGHT_HOST_LIST).
+    const std::string configured = GATEWRIGHT_CONFIGURED_HOST_LIST;
+    ASSERT_FALSE(configured.empty());
+    for (const HostChainTexts* texts : {&kPingChainTexts, &kPathpingChainTexts}) {
+        EXPECT_LE(BuildHostChain(*texts, configured).size(), kMaxCommandLineLength) << configured;
+    }
     EXPECT_EQ(kMaxCommandLineLength, 8191u);
 }
 

@@ -5,15 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "DiagnosticTests.h"
 #include "ReadInstallPath.h"
 #include "RigDiagSupport.h"
+#include "RunCommand.h"
 
 using namespace testing_support;
 using namespace rigdiag_testing;
 
 namespace {
+
+// The commands that RunCommand was given while it lives, so that a test whose
+// tool prints nothing under Wine is still held to its exact command line.
+class CommandLog {
+public:
+    CommandLog() { SetCommandObserver(&CommandLog::Record, this); }
+    ~CommandLog() { SetCommandObserver(nullptr, nullptr); }
+    CommandLog(const CommandLog&) = delete;
+    CommandLog& operator=(const CommandLog&) = delete;
+    std::vector<std::string> parameters() const {
+        std::vector<std::string> texts;
+        for (const CommandRecord& r : records_) texts.push_back(Narrow(r.parameters, CP_ACP));
+        return texts;
+    }
+
+private:
+    static void Record(void* self, const CommandRecord& record) {
+        static_cast<CommandLog*>(self)->records_.push_back(record);
+    }
+    std::vector<CommandRecord> records_;
+};
+
+const char kSection14[] = " /C echo -------------- >> report.txt & echo ";
+const char kEnd14[] = " >> report.txt & echo -------------- >> report.txt";
 
 std::string HostsFile() { return ReadFileBytes(L"C:\\Windows\\System32\\Drivers\\etc\\hosts"); }
 
@@ -24,6 +50,7 @@ struct CommandCase {
     bool result;
     bool exact;  // the whole report, or only its beginning
     std::function<std::string()> report;
+    std::vector<std::string> commands;  // RunCommand's parameters, exactly
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
@@ -36,7 +63,9 @@ TEST_P(CommandTests, ReportAndResult) {
     const CommandCase& c = GetParam();
     ScratchDir dir;
     CurrentDirectory cwd(dir.path());
+    CommandLog log;
     EXPECT_EQ(c.run(c.argument), c.result);
+    EXPECT_EQ(log.parameters(), c.commands);
     std::string report = ReadLocal();
     std::string expected = c.report();
     if (c.exact) {
@@ -52,30 +81,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Under Wine tasklist and systeminfo print nothing and succeed.
         CommandCase{"Tasklist", RunTest<TasklistTest>, "", true, true,
-                    [] { return Header(kDashes14, "TASKLIST RESULTS"); }},
+                    [] { return Header(kDashes14, "TASKLIST RESULTS"); },
+                    {std::string(kSection14) + "TASKLIST RESULTS" + kEnd14 + " & tasklist >> report.txt"}},
         CommandCase{"Sysinfo", RunTest<SysinfoTest>, "", true, true,
-                    [] { return Header(kDashes14, "SYSTEM INFO RESULTS"); }},
+                    [] { return Header(kDashes14, "SYSTEM INFO RESULTS"); },
+                    {std::string(kSection14) + "SYSTEM INFO RESULTS" + kEnd14 + " & systeminfo /FO LIST >> report.txt"}},
         CommandCase{"Ipconfig", RunTest<IpconfigTest>, "", true, false,
-                    [] { return Header(kDashes14, "IPCONFIG RESULTS"); }},
+                    [] { return Header(kDashes14, "IPCONFIG RESULTS"); },
+                    {std::string(kSection14) + "IPCONFIG RESULTS" + kEnd14 + " & ipconfig /all >> report.txt"}},
         // wmic cannot reach the namespace and sort is missing: the last
         // pipe's failure fails the test.
         CommandCase{"Antivirus", RunTest<AntivirusTest>, "", false, true,
-                    [] { return Header(kDashes14, "HAS ANTIVIRUS RESULTS"); }},
+                    [] { return Header(kDashes14, "HAS ANTIVIRUS RESULTS"); },
+                    {std::string(kSection14) + "HAS ANTIVIRUS RESULTS" + kEnd14 +
+                     " & wmic /namespace:\\\\root\\SecurityCenter PATH AntiVirusProduct GET /value /format:list | sort "
+                     ">> report.txt & wmic /namespace:\\\\root\\SecurityCenter2 PATH AntiVirusProduct GET /value "
+                     "/format:list | sort >> report.txt"}},
         CommandCase{"Hostfile", RunTest<HostfileTest>, "", true, true,
-                    [] { return Header(kDashes14, "HOSTS FILE RESULTS") + HostsFile() + "# \r\n"; }},
+                    [] { return Header(kDashes14, "HOSTS FILE RESULTS") + HostsFile() + "# \r\n"; },
+                    {std::string(kSection14) + "HOSTS FILE RESULTS" + kEnd14 +
+                     " & type C:\\Windows\\System32\\Drivers\\etc\\hosts >> report.txt  & echo # >> report.txt"}},
         // netstat -n fails at once and prints nothing.
         CommandCase{"Netstat", RunTest<NetstatTest>, "", false, true,
-                    [] { return Header(kDashes14, "NETSTAT RESULTS"); }},
+                    [] { return Header(kDashes14, "NETSTAT RESULTS"); },
+                    {std::string(kSection14) + "NETSTAT RESULTS" + kEnd14 + " & netstat -n >> report.txt"}},
         // No blank between the version and ">>".
         CommandCase{"Version", RunTest<VersionTest>, "1.5", true, true,
-                    [] { return Header("-------", "VERSION") + "1.5\r\n"; }},
+                    [] { return Header("-------", "VERSION") + "1.5\r\n"; },
+                    {" /C echo ------- >> report.txt & echo VERSION >> report.txt & echo ------- >> report.txt & echo "
+                     "1.5>> report.txt"}},
         CommandCase{"Ping", RunTest<PingTest>, "127.0.0.1", true, false,
-                    [] { return Header(kDashes14, "PING RESULTS") + "pinging: 127.0.0.1  \r\n"; }},
+                    [] { return Header(kDashes14, "PING RESULTS") + "pinging: 127.0.0.1  \r\n"; },
+                    {std::string(kSection14) + "PING RESULTS" + kEnd14 +
+                     " & echo pinging: 127.0.0.1 >> report.txt & ping 127.0.0.1 >> report.txt"}},
         // pathping is missing: each host still gets its line, the test fails.
         CommandCase{"Pathping", RunTest<PathpingTest>, "127.0.0.1 127.0.0.2", false, true,
                     [] {
                         return Header(kDashes14, "Pathping RESULTS") + "pathing: 127.0.0.1  \r\npathing: 127.0.0.2  \r\n";
-                    }}),
+                    },
+                    {std::string(kSection14) + "Pathping RESULTS" + kEnd14 +
+                     " & echo pathing: 127.0.0.1 >> report.txt & pathping -n -q 1 127.0.0.1 >> report.txt"
+                     " & echo pathing: 127.0.0.2 >> report.txt & pathping -n -q 1 127.0.0.2 >> report.txt"}}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 // The dxdiag tool writes report.txt anew; nothing of an older report stays.
@@ -182,26 +228,27 @@ TEST(LogTest, WithoutListingFilePassesAndWritesNothing) {
     EXPECT_TRUE(ListFolder(work.path()).empty());
 }
 
-// Data that ends right where it begins: the log is looked for at the root of
-// the current drive, where there is none, and the section header stays.
-TEST(LogTest, EmptyInstallPathTypesFromTheDriveRoot) {
-    ScratchDir work;
-    CurrentDirectory cwd(work.path());
+// A log that cannot be typed fails the test after its header, and the
+// listing is deleted: an empty install path (the log is looked for at the
+// root of the current drive, where there is none) or a folder without it.
+TEST(LogTest, LogThatCannotBeTypedFailsAfterItsHeader) {
     ASSERT_FALSE(FileExists(L"\\Launcher\\host.developer.log"));
-    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", "")));
-    EXPECT_FALSE(RunTest<LogTest>(""));
-    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
-    EXPECT_FALSE(LocalExists(kListing));
-}
-
-TEST(LogTest, MissingLogFailsAfterItsHeader) {
     ScratchDir folder;
-    ScratchDir work;
-    CurrentDirectory cwd(work.path());
-    WriteLocal(kListing, ListingFor(ValueLine("InstallPath", Narrow(folder.path(), CP_ACP))));
-    EXPECT_FALSE(RunTest<LogTest>(""));
-    EXPECT_EQ(ReadLocal().substr(0, Header(kDashes19, "LAUNCHER LOG").size()), Header(kDashes19, "LAUNCHER LOG"));
-    EXPECT_FALSE(LocalExists(kListing));
+    struct Case {
+        const char* name;
+        std::string installPath;
+    };
+    const Case cases[] = {{"empty install path", ""}, {"folder without a log", Narrow(folder.path(), CP_ACP)}};
+    const std::string header = Header(kDashes19, "LAUNCHER LOG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir work;
+        CurrentDirectory cwd(work.path());
+        WriteLocal(kListing, ListingFor(ValueLine("InstallPath", c.installPath)));
+        EXPECT_FALSE(RunTest<LogTest>(""));
+        EXPECT_EQ(ReadLocal().substr(0, header.size()), header);
+        EXPECT_FALSE(LocalExists(kListing));
+    }
 }
 
 // tree is missing under Wine: the header is written and the test fails; the
@@ -212,7 +259,13 @@ TEST(TreeTest, ListsTheInstallPathAndKeepsTheListing) {
     CurrentDirectory cwd(work.path());
     std::string listing = ListingFor(ValueLine("InstallPath", folders.current));
     WriteLocal(kListing, listing);
+    CommandLog log;
     EXPECT_FALSE(RunTest<TreeTest>(""));
+    // Under Wine tree is missing, so the report alone would pass any line.
+    EXPECT_EQ(log.parameters(),
+              std::vector<std::string>{"/C echo ------------------- >> report.txt & echo TREE LIST RESULTS >> report.txt & "
+                                       "echo ------------------- >> report.txt & tree \"" + folders.current +
+                                       "\" >> report.txt & echo #  >> report.txt"});
     EXPECT_EQ(ReadLocal(), Header(kDashes19, "TREE LIST RESULTS") + "#  \r\n");
     EXPECT_EQ(ReadLocal(kListing), listing);
 }

@@ -5,3 +5,5 @@ gatewright_native_test(RigsightDiagPure
   SOURCES ${GATEWRIGHT_ROOT}/test/rigsight-diagnostics/PureLogicTest.cpp
           ${_rig}/CommandTexts.cpp ${_rig}/HostChain.cpp ${_rig}/InstallPathLookup.cpp
   INCLUDES ${_rig})
+# The host list of the settings, measured against the interpreter's limit.
+target_compile_definitions(RigsightDiagPure PRIVATE "GATEWRIGHT_CONFIGURED_HOST_LIST=\"${RIGSIGHT_HOST_LIST}\"")
