@@ -26,7 +26,7 @@ void Count(void* context, const CommandRecord& record) {
     ++totals->commands;
     if (record.exitCode == kInterpreterNotStarted) {
         ++totals->notStarted;
-        std::fprintf(stderr, "rigsight-run: not started: %ls%ls\n", record.file.c_str(), record.parameters.c_str());
+        (void)std::fprintf(stderr, "rigsight-run: not started: %ls%ls\n", record.file.c_str(), record.parameters.c_str());
         return;
     }
     totals->ownSeconds += record.ownSeconds;
@@ -151,7 +151,7 @@ int main() {
     RemoveDirectoryW(work.c_str());
     RemoveLauncher(launcher);
     if (problem) {
-        std::fprintf(stderr, "rigsight-run: %s (%d commands, %d not started, report %llu bytes, wall %.2f s, floor %.2f s); "
+        (void)std::fprintf(stderr, "rigsight-run: %s (%d commands, %d not started, report %llu bytes, wall %.2f s, floor %.2f s); "
                      "no ratio printed\n", problem, totals.commands, totals.notStarted, reportBytes, wall, floorSeconds);
         return 1;
     }

@@ -95,7 +95,7 @@ double ThreadCpuMs(HANDLE thread) {
     k.HighPart = kernel.dwHighDateTime;
     u.LowPart = user.dwLowDateTime;
     u.HighPart = user.dwHighDateTime;
-    return (k.QuadPart + u.QuadPart) / 10000.0;
+    return static_cast<double>(k.QuadPart + u.QuadPart) / 10000.0;
 }
 
 double NowMs() {
@@ -103,7 +103,7 @@ double NowMs() {
     if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 struct Search {
@@ -189,7 +189,7 @@ DWORD WINAPI BareLoop(void* parameter) {
 
 std::string Format(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
     char line[512];
-    snprintf(line, sizeof line, format, a, b, c, d);
+    (void)snprintf(line, sizeof line, format, a, b, c, d);
     return line;
 }
 
@@ -255,7 +255,7 @@ int wmain(int argc, wchar_t** argv) {
     auto print = [&](const std::string& line) {
         report += line + "\n";
         printf("%s\n", line.c_str());
-        fflush(stdout);
+        (void)fflush(stdout);
     };
 
     wchar_t self[MAX_PATH * 2] = {};

@@ -150,7 +150,7 @@ bool ReadAll(const std::wstring& path, std::string* bytes) {
 }
 
 int Fail(const char* what) {
-    fprintf(stderr, "HostlinkBench: %s; no ratio printed\n", what);
+    (void)fprintf(stderr, "HostlinkBench: %s; no ratio printed\n", what);
     return 1;
 }
 
@@ -158,7 +158,7 @@ int Fail(const char* what) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) {
-        fprintf(stderr, "usage: HostlinkBench.exe FOLDER LOGSHARE_COMPUTER_FOLDER SHA256\n");
+        (void)fprintf(stderr, "usage: HostlinkBench.exe FOLDER LOGSHARE_COMPUTER_FOLDER SHA256\n");
         return 2;
     }
     const std::wstring folder = argv[1];
@@ -182,7 +182,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     host::PluginHost plugin;
     if (!plugin.Load(folder + L"\\Hostlink.dll")) {
-        fprintf(stderr, "cannot load Hostlink.dll: %s\n", plugin.error().c_str());
+        (void)fprintf(stderr, "cannot load Hostlink.dll: %s\n", plugin.error().c_str());
         return 1;
     }
     plugin.BindStandardServices();

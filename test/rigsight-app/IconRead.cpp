@@ -47,7 +47,9 @@ DWORD IconOf(Rigsight& app, HWND box) {
     DWORD icon = 0;
     LPTHREAD_START_ROUTINE remoteProbe =
         reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<DWORD_PTR>(remoteBase) + offset);
-    if (!RunRemote(app.process().handle(), remoteProbe, &box, sizeof box, &icon)) return 0;
+    // The probe takes the box's handle value itself.
+    const DWORD_PTR boxValue = reinterpret_cast<DWORD_PTR>(box);
+    if (!RunRemote(app.process().handle(), remoteProbe, &boxValue, sizeof boxValue, &icon)) return 0;
     return icon;
 }
 
