@@ -207,8 +207,27 @@ int main(int argc, char** argv) {
     Result all = Best(3, {reader, "--json", "--jobs", std::to_string(cores), "-"}, scratch + "/all.jsonl",
                       scratch + "/names.txt");
     if (one.status != 1 || all.status != 1) Fail("the reader did not end with 1 (fail findings) on the reports");
-    if (Count(one.out, "\n") != total || Count(one.out, "\"rule\":\"hosts-file-redirect\"") != total) {
-        Fail("one core: " + std::to_string(Count(one.out, "\n")) + " results for " + std::to_string(total) + " reports");
+    // One line per report, in the order of the names, each with the report's
+    // own name and its fail finding.
+    {
+        std::size_t at = 0, good = 0, lines = 0;
+        std::istringstream nameList(list);
+        std::string name;
+        while (at < one.out.size()) {
+            std::size_t end = one.out.find('\n', at);
+            if (end == std::string::npos) end = one.out.size();
+            std::string line = one.out.substr(at, end - at);
+            ++lines;
+            if (std::getline(nameList, name) && line.rfind("{\"file\":\"" + name + "\"", 0) == 0 &&
+                line.find("\"rule\":\"hosts-file-redirect\"") != std::string::npos) {
+                ++good;
+            }
+            at = end + 1;
+        }
+        if (lines != total || good != total) {
+            Fail("one core: " + std::to_string(lines) + " lines, " + std::to_string(good) +
+                 " of them the right result in the right place, for " + std::to_string(total) + " reports");
+        }
     }
     if (all.out != one.out) Fail("all cores gave other results than one core");
     double rateOne = total / one.seconds, rateAll = total / all.seconds;
