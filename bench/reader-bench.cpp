@@ -41,6 +41,7 @@ std::string ReadAll(const std::string& path) {
 struct Result {
     int status = -1;
     double seconds = 0;
+    double worstSeconds = 0;  // of the runs of Best
     double cpuSeconds = 0;
     long peakKiB = 0;
     std::string out;
@@ -78,8 +79,10 @@ Result Best(int times, const std::vector<std::string>& argv, const std::string& 
     Result best;
     for (int i = 0; i < times; ++i) {
         Result r = Run(argv, outFile, inputFile);
+        double worst = std::max(best.worstSeconds, r.seconds);
         if (i == 0 || r.seconds < best.seconds) best = r;
         best.peakKiB = std::max(best.peakKiB, r.peakKiB);
+        best.worstSeconds = worst;
     }
     return best;
 }
@@ -117,6 +120,25 @@ void WriteReport(const std::string& path, const std::string& run, std::size_t lo
     }
     out << block << run.substr(tail);
     if (!out) Fail("cannot write " + path);
+}
+
+// Seconds that `threads` threads take for the same fixed arithmetic each
+// (no memory, no locks): how much of every core the machine gives right now.
+double SpinSeconds(unsigned threads) {
+    std::vector<std::thread> pool;
+    std::vector<unsigned long long> sink(threads * 8u);
+    auto start = std::chrono::steady_clock::now();
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([t, &sink] {
+            unsigned long long x = t + 1;
+            for (long i = 0; i < 100000000; ++i) x = (x * 6364136223846793005ULL + 1442695040888963407ULL) ^ (x >> 17);
+            sink[t * 8u] = x;
+        });
+    }
+    for (std::thread& t : pool) t.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (sink[0] == 0) Fail("the arithmetic did not run");
+    return seconds;
 }
 
 }  // namespace
@@ -185,16 +207,37 @@ int main(int argc, char** argv) {
     Result all = Best(3, {reader, "--json", "--jobs", std::to_string(cores), "-"}, scratch + "/all.jsonl",
                       scratch + "/names.txt");
     if (one.status != 1 || all.status != 1) Fail("the reader did not end with 1 (fail findings) on the reports");
-    if (Count(one.out, "\n") != total || Count(one.out, "\"rule\":\"hosts-file-redirect\"") != total) {
-        Fail("one core: " + std::to_string(Count(one.out, "\n")) + " results for " + std::to_string(total) + " reports");
+    // One line per report, in the order of the names, each with the report's
+    // own name and its fail finding.
+    {
+        std::size_t at = 0, good = 0, lines = 0;
+        std::istringstream nameList(list);
+        std::string name;
+        while (at < one.out.size()) {
+            std::size_t end = one.out.find('\n', at);
+            if (end == std::string::npos) end = one.out.size();
+            std::string line = one.out.substr(at, end - at);
+            ++lines;
+            if (std::getline(nameList, name) && line.rfind("{\"file\":\"" + name + "\"", 0) == 0 &&
+                line.find("\"rule\":\"hosts-file-redirect\"") != std::string::npos) {
+                ++good;
+            }
+            at = end + 1;
+        }
+        if (lines != total || good != total) {
+            Fail("one core: " + std::to_string(lines) + " lines, " + std::to_string(good) +
+                 " of them the right result in the right place, for " + std::to_string(total) + " reports");
+        }
     }
     if (all.out != one.out) Fail("all cores gave other results than one core");
     double rateOne = total / one.seconds, rateAll = total / all.seconds;
     double linear = rateAll / (rateOne * cores);
     std::printf("reader, %d reports of about 60 KB, read %d times over:\n", reports, passes);
-    std::printf("  one core       %.3f s  %8.0f reports/s\n", one.seconds, rateOne);
-    std::printf("  %2u cores       %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear (goal >= 0.8)\n", cores,
-                all.seconds, rateAll, rateAll / rateOne, linear);
+    std::printf("  one core       %.3f s  %8.0f reports/s   (best of 3; slowest %.3f s)\n", one.seconds, rateOne,
+                one.worstSeconds);
+    std::printf("  %2u cores       %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear (goal >= 0.8)"
+                "   (best of 3; slowest %.3f s)\n",
+                cores, all.seconds, rateAll, rateAll / rateOne, linear, all.worstSeconds);
     // Between one and all: where the curve bends.
     for (unsigned jobs = 2; jobs < cores; jobs *= 2) {
         Result some = Best(2, {reader, "--json", "--jobs", std::to_string(jobs), "-"}, scratch + "/some.jsonl",
@@ -205,7 +248,13 @@ int main(int argc, char** argv) {
                     rate, rate / rateOne, rate / (rateOne * jobs));
     }
     // The machine may be busy with other work: the CPU time the reader spent
-    // shows whether running in parallel itself cost anything.
+    // shows whether running in parallel itself cost anything, and a loop of
+    // plain arithmetic on as many threads shows how much of the cores the
+    // machine gives at all (the most any program can reach here now).
+    double spinOne = std::min(SpinSeconds(1), SpinSeconds(1));
+    double spinAll = std::min(SpinSeconds(cores), SpinSeconds(cores));
+    std::printf("  machine        arithmetic alone on %u threads: %.2f of linear (1 thread %.3f s, %u threads %.3f s)\n",
+                cores, spinOne / spinAll, spinOne, cores, spinAll);
     std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,
                 all.cpuSeconds, all.cpuSeconds / one.cpuSeconds, load.c_str());
     for (int i = 0; i < reports; ++i) std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str());

@@ -106,6 +106,18 @@ TEST(Cli, JsonLinesInOrderWithErrorsOnTheirOwnLine) {
     EXPECT_NE(lines[17].find("\"error\":\"cannot open"), std::string::npos);
     EXPECT_NE(lines[18].find("\"facts\""), std::string::npos);
 
+    // More names than the threads hold at once (32 each): the ring of names and
+    // results goes round several times, with blank lines in between, and the
+    // results still come in the order of the names.
+    std::string rounds, expected;
+    for (int round = 0; round < 4; ++round) {
+        rounds += list + "\n";
+        expected += one.out;
+    }
+    CliRun many2 = Cli({"--json", "--jobs", "2", "-"}, rounds);
+    EXPECT_EQ(many2.status, 2);
+    EXPECT_TRUE(many2.out == expected) << "2 threads, 240 names: " << OutputLines(many2.out).size() << " lines";
+
     // Without the unreadable file the worst status is that of the fail findings.
     CliRun good = Cli({"--json", names[0], names[1]});
     EXPECT_EQ(good.status, 1);

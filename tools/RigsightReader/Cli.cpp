@@ -1,19 +1,19 @@
 #include "Cli.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <condition_variable>
 #include <sstream>
 #include <thread>
 
 #include "Reader.h"
+#include "ReportFile.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -97,13 +97,12 @@ struct Outcome {
 // Reads one report; the views that were asked for go to out (and the page).
 Outcome ReadOne(const std::string& file, const Options& o, std::string* json, std::ostream* text) {
     Outcome outcome;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> handle(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!handle) {
+    ReportFile source(file);
+    if (!source.isOpen()) {
         // generic_category's message is safe on the reading threads; strerror is not.
-        outcome.error = "cannot open: " + std::generic_category().message(errno);
+        outcome.error = "cannot open: " + std::generic_category().message(source.openError());
         return outcome;
     }
-    FileSource source(handle.get());
     std::string spoolName;
     std::fstream spool;
     std::unique_ptr<HtmlSectionSpool> sink;
@@ -120,7 +119,7 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
     }
     Triage triage = ReadReport(source, o.read, sink.get());
     bool failed = source.failed();
-    handle.reset();
+    source.Close();
     if (failed) {
         outcome.error = "read error";
     } else if (triage.facts.bytes == 0) {
@@ -147,96 +146,163 @@ Outcome ReadOne(const std::string& file, const Options& o, std::string* json, st
     return outcome;
 }
 
-// Several reports: workers on every core take the next name, results are
-// printed in the order of the names. A worker does not run further ahead
-// than a window of names, so memory stays bounded for any number of files.
+// Several reports, read by `jobs` threads (the calling one among them). The
+// names and their results go through a ring of `window` slots: the slot of
+// name number n is n % window, and a name only goes in once the result
+// `window` names before it is printed, so memory stays bounded for any
+// number of files. Results are printed in the order of the names.
+//
+// Every thread reads reports and, in turn, does the two jobs that have to be
+// done one at a time: putting the next names into the ring (when few are
+// left) and printing the results that are done (when the next one in order
+// is). Both happen outside the lock, on slots nobody else touches then; under
+// the lock a thread only takes a few slot numbers or marks its slots done.
+// No thread of its own does these jobs: with a thread on every core it would
+// wait for a core just when the others need it.
+class Fleet {
+public:
+    Fleet(const Options& o, std::istream& in, unsigned jobs)
+        : o_(o), in_(in), jobs_(jobs), window_(static_cast<std::size_t>(jobs) * 32), slots_(window_) {}
+
+    int Run(std::ostream& out) {
+        std::vector<std::thread> threads;
+        threads.reserve(jobs_ - 1);
+        for (unsigned i = 1; i < jobs_; ++i) threads.emplace_back([this, &out] { Work(out); });
+        Work(out);
+        for (std::thread& t : threads) t.join();
+        out.flush();
+        return anyError_ ? 2 : anyFail_ ? 1 : 0;
+    }
+
+private:
+    struct Slot {
+        std::string name;
+        std::string json;  // kept between uses: its room serves the next result of the slot
+        int status = 2;
+        bool done = false;
+    };
+
+    // Up to `room` more names into the slots from fed_ on; false once there
+    // are no more. Only the feeding thread calls it, outside the lock.
+    bool Feed(std::size_t room, std::size_t& added) {
+        added = 0;
+        while (added < room) {
+            std::string& name = slots_[(fed_ + added) % window_].name;
+            if (nextArg_ < o_.files.size()) {
+                name.assign(o_.files[nextArg_++]);
+                ++added;
+                continue;
+            }
+            if (!o_.namesFromInput || !std::getline(in_, name)) return false;
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) ++added;
+        }
+        return true;
+    }
+
+    // Prints the results that are done, in order, while there are any.
+    void Print(std::unique_lock<std::mutex>& guard, std::ostream& out) {
+        printing_ = true;
+        for (;;) {
+            std::size_t until = printed_;
+            while (until < fed_ && slots_[until % window_].done) ++until;
+            if (until == printed_) break;
+            guard.unlock();
+            batch_.clear();
+            for (std::size_t n = printed_; n < until; ++n) {
+                const Slot& slot = slots_[n % window_];
+                batch_ += slot.json;
+                batch_ += '\n';
+                anyFail_ = anyFail_ || slot.status == 1;
+                anyError_ = anyError_ || slot.status == 2;
+            }
+            out.write(batch_.data(), static_cast<std::streamsize>(batch_.size()));
+            guard.lock();
+            for (std::size_t n = printed_; n < until; ++n) slots_[n % window_].done = false;
+            printed_ = until;
+            if (idle_ > 0) wake_.notify_all();  // room in the ring for more names
+        }
+        printing_ = false;
+    }
+
+    // Reports a few at a time, so that the threads meet at the lock less
+    // often than once per report; few enough that the last ones end together.
+    // A claimed slot is the thread's alone until it is marked done, so it is
+    // filled outside the lock. Its name and result strings keep their room:
+    // memory one thread's malloc arena gave out and another frees makes the
+    // two take that arena's lock.
+    void Work(std::ostream& out) {
+        const std::size_t batchSize = 4;
+        std::string json;
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            std::size_t room = printed_ + window_ - fed_;
+            if (!feeding_ && !namesDone_ && fed_ - claimed_ < window_ / 2 && room >= window_ / 4) {
+                feeding_ = true;
+                guard.unlock();
+                std::size_t added = 0;
+                bool more = Feed(room, added);
+                guard.lock();
+                fed_ += added;
+                feeding_ = false;
+                if (!more) namesDone_ = true;
+                if (idle_ > 0) wake_.notify_all();
+                continue;
+            }
+            if (claimed_ == fed_) {
+                if (namesDone_ && !feeding_) return;
+                // Another thread feeds, or the ring is full until the
+                // result in front of it is printed.
+                ++idle_;
+                wake_.wait(guard);
+                --idle_;
+                continue;
+            }
+            std::size_t first = claimed_;
+            std::size_t count = std::min(batchSize, fed_ - claimed_);
+            claimed_ += count;
+            guard.unlock();
+            for (std::size_t n = first; n < first + count; ++n) {
+                Slot& slot = slots_[n % window_];
+                json.clear();
+                Outcome outcome = ReadOne(slot.name, o_, &json, nullptr);
+                if (!outcome.error.empty()) json = ErrorJson(slot.name, outcome.error);
+                slot.json.assign(json);
+                slot.status = outcome.status;
+            }
+            guard.lock();
+            for (std::size_t n = first; n < first + count; ++n) slots_[n % window_].done = true;
+            if (!printing_ && first <= printed_ && printed_ < first + count) Print(guard, out);
+        }
+    }
+
+    const Options& o_;
+    std::istream& in_;
+    const unsigned jobs_;
+    const std::size_t window_;
+
+    std::mutex lock_;  // guards what follows, but for the slots a thread has to itself
+    std::condition_variable wake_;
+    std::vector<Slot> slots_;
+    std::size_t fed_ = 0;      // names put in slots
+    std::size_t claimed_ = 0;  // names taken by threads
+    std::size_t printed_ = 0;  // results printed
+    bool namesDone_ = false;
+    bool feeding_ = false;
+    bool printing_ = false;
+    unsigned idle_ = 0;
+    // The feeding thread's alone:
+    std::size_t nextArg_ = 0;
+    // The printing thread's alone:
+    std::string batch_;
+    bool anyFail_ = false, anyError_ = false;
+};
+
 int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
     unsigned jobs = o.jobs != 0 ? o.jobs : std::thread::hardware_concurrency();
     if (jobs == 0) jobs = 1;
-    const std::size_t window = static_cast<std::size_t>(jobs) * 64;
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t nextName = 0, nextSeq = 0, printed = 0;
-    bool namesDone = false;
-    std::map<std::size_t, std::pair<std::string, int>> ready;
-    bool anyFail = false, anyError = false, writing = false;
-
-    auto nextFile = [&](std::string& name) {
-        if (nextName < o.files.size()) {
-            name = o.files[nextName++];
-            return true;
-        }
-        while (o.namesFromInput && std::getline(in, name)) {
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            if (!name.empty()) return true;
-        }
-        return false;
-    };
-
-    // Names are taken a few at a time, so that the threads meet at the lock
-    // less often than once per report.
-    const std::size_t batchSize = 8;
-    auto work = [&]() {
-        std::vector<std::string> names;
-        std::vector<std::pair<std::string, int>> results;
-        for (;;) {
-            std::size_t first;
-            names.clear();
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return namesDone || nextSeq < printed + window; });
-                std::string name;
-                while (!namesDone && names.size() < batchSize && nextSeq + names.size() < printed + window) {
-                    if (nextFile(name)) {
-                        names.push_back(name);
-                    } else {
-                        namesDone = true;
-                        changed.notify_all();
-                    }
-                }
-                if (names.empty()) return;
-                first = nextSeq;
-                nextSeq += names.size();
-            }
-            results.clear();
-            for (const std::string& name : names) {
-                std::string json;
-                Outcome outcome = ReadOne(name, o, &json, nullptr);
-                if (!outcome.error.empty()) json = ErrorJson(name, outcome.error);
-                results.emplace_back(std::move(json), outcome.status);
-            }
-            std::unique_lock<std::mutex> guard(lock);
-            for (std::size_t i = 0; i < results.size(); ++i) ready[first + i] = std::move(results[i]);
-            // One thread at a time writes what is ready, in order, outside
-            // the lock; the others go on reading reports meanwhile.
-            if (writing) continue;
-            writing = true;
-            while (!ready.empty() && ready.begin()->first == printed) {
-                std::string batch;
-                while (!ready.empty() && ready.begin()->first == printed) {
-                    batch += ready.begin()->second.first;
-                    batch += '\n';
-                    int status = ready.begin()->second.second;
-                    anyFail = anyFail || status == 1;
-                    anyError = anyError || status == 2;
-                    ready.erase(ready.begin());
-                    ++printed;
-                }
-                changed.notify_all();
-                guard.unlock();
-                out.write(batch.data(), static_cast<std::streamsize>(batch.size()));
-                guard.lock();
-            }
-            writing = false;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < jobs; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-    out.flush();
-    return anyError ? 2 : anyFail ? 1 : 0;
+    Fleet fleet(o, in, jobs);
+    return fleet.Run(out);
 }
 
 }  // namespace
