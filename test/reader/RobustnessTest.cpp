@@ -137,7 +137,7 @@ private:
 }  // namespace
 
 TEST(Robustness, Report200MB) {
-    const std::size_t logBytes = 200u * 1000u * 1000u;
+    const std::size_t logBytes = std::size_t{200} * 1000 * 1000;
     HugeReport source(logBytes);
     Triage t = ReadReport(source, ReadOptions());
     EXPECT_GT(t.facts.bytes, static_cast<std::int64_t>(logBytes));

@@ -29,7 +29,7 @@ struct RawLine {
 class LineSplitter {
 public:
     // Lines longer than maxLine bytes come out in pieces of maxLine bytes.
-    explicit LineSplitter(ByteSource& source, std::size_t maxLine = 64 * 1024);
+    explicit LineSplitter(ByteSource& source, std::size_t maxLine = std::size_t{64} * 1024);
     ~LineSplitter();
     LineSplitter(const LineSplitter&) = delete;
     LineSplitter& operator=(const LineSplitter&) = delete;
