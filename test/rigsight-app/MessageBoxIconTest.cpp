@@ -62,7 +62,9 @@ TEST_P(MessageBoxIcon, ShowsTheIconOfItsKind) {
     PostCommand(app.dialog(), c.command);
     Box box;
     ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
-    if (c.text) EXPECT_EQ(box.text.compare(0, wcslen(c.text), c.text), 0) << Narrow(box.text);
+    if (c.text) {
+        EXPECT_EQ(box.text.compare(0, wcslen(c.text), c.text), 0) << Narrow(box.text);
+    }
     const DWORD icon = IconOf(app, box.window);
     EXPECT_EQ(icon, static_cast<DWORD>(c.icon)) << c.name << " shows " << IconName(icon);
     ASSERT_TRUE(CloseBox(app.pid(), box.window));

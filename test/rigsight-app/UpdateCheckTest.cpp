@@ -156,7 +156,9 @@ TEST(UpdateCheck, ClosedPortFailsAtOnce) {
         PostCommand(app.dialog(), kCheckUpdates);
         Box box;
         ASSERT_TRUE(WaitForBox(app.pid(), 60000, &box));
-        if (check == 1) EXPECT_LT(GetTickCount64() - started, 1950u);
+        if (check == 1) {
+            EXPECT_LT(GetTickCount64() - started, 1950u);
+        }
         EXPECT_EQ(box.text, L"Unable to begin version file download.");
         EXPECT_EQ(box.caption, L"Error!");
         EXPECT_EQ(box.owner, nullptr);

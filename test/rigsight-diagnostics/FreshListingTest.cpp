@@ -52,7 +52,9 @@ TEST(FreshListing, PlantedListingsNeverDecideThePath) {
         CurrentDirectory cwd(work.path());
         WriteLocal(kListing, c.listing);
         const std::wstring listingPath = work / L"tempRegInfo.txt";
-        if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(listingPath.c_str(), FILE_ATTRIBUTE_READONLY)) << c.name;
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(listingPath.c_str(), FILE_ATTRIBUTE_READONLY)) << c.name;
+        }
         EXPECT_TRUE(RunTest<LauncherSettingsTest>("")) << c.name;
         EXPECT_EQ(ReadLocal(kListing).find(plantedPath), std::string::npos) << c.name << ": " << ReadLocal(kListing);
         EXPECT_TRUE(RunTest<LogTest>("")) << c.name;
