@@ -3,8 +3,9 @@
 // with the n-th allocation of the plug-in failing, until a call completes
 // without a refused allocation. Every call must return 1, give the method's
 // normal result or one of its failure forms, and leave the process's handle
-// count and the plug-in's live allocations as they were; afterwards the
-// method gives its normal result again.
+// count and the plug-in's live allocations as they were (handles to
+// registry keys that the system keeps, named by the case, aside); afterwards
+// the method gives its normal result again.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -36,6 +37,10 @@ class FaultedPluginTest : public ::testing::Test {
 public:
     // The process's open handles (Wine's GetProcessHandleCount gives 0).
     static DWORD Handles();
+    static std::vector<HANDLE> OpenHandles();
+    // The registry path a handle to a key names ("\\REGISTRY\\..."); empty
+    // for a handle of any other kind.
+    static std::wstring KeyName(HANDLE handle);
 
 protected:
     void SetUp() override;
@@ -65,9 +70,11 @@ struct SweepCase {
     std::function<void(const std::string& json, bool refused)> verify = nullptr;
     // Accepts a result beside the normal one and failureForms; may be empty.
     std::function<bool(const std::string& json)> alsoAccepted = nullptr;
-    // Handles a call may leave that the system keeps, not the plug-in
-    // (measured by the test with the bare system calls).
-    DWORD systemHandlesPerCall = 0;
+    // Registry keys, by KeyName, that the system keeps open after a call,
+    // not the plug-in (found by the test with the bare system calls):
+    // handles to them that a call leaves are not counted. A handle of any
+    // other kind always is.
+    std::vector<std::wstring> systemKeys = {};
 };
 
 }  // namespace faults_test

@@ -113,17 +113,39 @@ TEST_F(HostlinkFaults, KillTheLauncherStillGivesTrue) {
     Sweep({"killTheLauncher", [&] { return Call("killTheLauncher"); }, {kTrue}});
 }
 
-// Handles that one bare acquire and release of the hash's provider leaves
-// behind: Wine's provider keeps one each time (none on Windows).
-DWORD ProviderLeak() {
-    const DWORD before = FaultedPluginTest::Handles();
+const wchar_t kHashProvider[] = L"Microsoft Enhanced RSA and AES Cryptographic Provider";
+
+// The registry keys that a bare acquire and release of the hash's provider
+// leaves open: Wine's keeps a handle to the user's key container open, one
+// more on every acquire (Windows none). Without a container the acquire
+// fails and leaves nothing, so one is made first, as the method does; only
+// keys that every one of three pairs leaves count.
+std::vector<std::wstring> ProviderKeys() {
     HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextW(&provider, nullptr, L"Microsoft Enhanced RSA and AES Cryptographic Provider",
-                              PROV_RSA_AES, CRYPT_SILENT)) {
-        return 0;
+    if (!CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT) &&
+        !CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT | CRYPT_NEWKEYSET)) {
+        ADD_FAILURE() << "no key container: " << GetLastError();
+        return {};
     }
     CryptReleaseContext(provider, 0);
-    return FaultedPluginTest::Handles() - before;
+    std::vector<std::wstring> keys;
+    for (int pair = 0; pair < 3; ++pair) {
+        const std::vector<HANDLE> before = FaultedPluginTest::OpenHandles();
+        if (!CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT)) {
+            ADD_FAILURE() << "the provider: " << GetLastError();
+            return {};
+        }
+        CryptReleaseContext(provider, 0);
+        std::vector<std::wstring> left;
+        for (HANDLE handle : FaultedPluginTest::OpenHandles()) {
+            if (std::find(before.begin(), before.end(), handle) != before.end()) continue;
+            const std::wstring key = FaultedPluginTest::KeyName(handle);
+            if (key.empty() || std::find(left.begin(), left.end(), key) != left.end()) continue;
+            if (pair == 0 || std::find(keys.begin(), keys.end(), key) != keys.end()) left.push_back(key);
+        }
+        keys = left;
+    }
+    return keys;
 }
 
 TEST_F(HostlinkFaults, FileHashFailsWithoutHash) {
@@ -131,8 +153,8 @@ TEST_F(HostlinkFaults, FileHashFailsWithoutHash) {
     ASSERT_TRUE(WriteFileBytes(dir / L"data.bin", std::string(3000, 'h')));
     const std::string path = Utf8(dir / L"data.bin");
     SweepCase hash{"getFileSHA256Hash", [&] { return Call("getFileSHA256Hash", path); }, {kNoSuccess}};
-    hash.systemHandlesPerCall = ProviderLeak();
-    EXPECT_LE(hash.systemHandlesPerCall, 1u);
+    hash.systemKeys = ProviderKeys();
+    EXPECT_LE(hash.systemKeys.size(), 1u);
     EXPECT_GT(Sweep(hash), 2) << "no allocation of the method was refused";
 }
 
