@@ -17,14 +17,6 @@ using namespace rigsight_ui;
 
 namespace {
 
-unsigned short VersionPort() {
-    std::wstring url = RIGSIGHT_VERSION_URL;
-    size_t colon = url.find(L':', 7);
-    return static_cast<unsigned short>(colon == std::wstring::npos ? 80 : std::wcstoul(url.c_str() + colon + 1,
-                                                                                       nullptr, 10));
-}
-bool LoopbackVersionUrl() { return std::wstring(RIGSIGHT_VERSION_URL).compare(0, 17, L"http://127.0.0.1:") == 0; }
-
 struct BoxCase {
     const char* name;
     WPARAM command;

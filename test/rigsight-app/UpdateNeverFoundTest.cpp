@@ -15,6 +15,7 @@
 #include "RigsightSettings.h"
 #include "RigsightUi.h"
 #include "TestSupport.h"
+#include "VersionServer.h"
 
 using namespace testing_support;
 using namespace rigsight_ui;
@@ -23,8 +24,6 @@ namespace {
 
 constexpr wchar_t kCopyName[] = L"RigsightNeverFound.exe";
 constexpr wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\RigsightNeverFound.exe";
-
-bool LoopbackVersionUrl() { return std::wstring(RIGSIGHT_VERSION_URL).compare(0, 17, L"http://127.0.0.1:") == 0; }
 
 // HKCU\Software\Wine\AppDefaults\<copy>\DllOverrides "urlmon" = "native" for
 // as long as the object lives.

@@ -2,6 +2,19 @@
 
 #include <ws2tcpip.h>
 
+#include <cwchar>
+
+#include "RigsightSettings.h"
+
+unsigned short VersionPort() {
+    const std::wstring url = RIGSIGHT_VERSION_URL;
+    const size_t colon = url.find(L':', 7);
+    return static_cast<unsigned short>(colon == std::wstring::npos ? 80 : std::wcstoul(url.c_str() + colon + 1,
+                                                                                       nullptr, 10));
+}
+
+bool LoopbackVersionUrl() { return std::wstring(RIGSIGHT_VERSION_URL).compare(0, 17, L"http://127.0.0.1:") == 0; }
+
 bool VersionServer::Start(unsigned short port) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;

@@ -10,6 +10,12 @@
 #include <string>
 #include <thread>
 
+// The port of the build's RIGSIGHT_VERSION_URL ("http://127.0.0.1:47631/...").
+unsigned short VersionPort();
+// True when the build's version file address is on 127.0.0.1, so that the
+// tests can serve it; a deployment build's is not.
+bool LoopbackVersionUrl();
+
 class VersionServer {
 public:
     VersionServer() = default;

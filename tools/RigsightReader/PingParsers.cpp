@@ -4,6 +4,7 @@
 // phrases (host not found, the statistics) are known in English, German and
 // French. For other languages only numbers and addresses are taken.
 #include <algorithm>
+#include <vector>
 
 #include "SectionParsers.h"
 #include "TextUtil.h"
@@ -94,6 +95,29 @@ const char* LanguageOf(std::string_view t, const Phrase* phrases, std::size_t co
     return nullptr;
 }
 
+// The tool writes a marker line ("pinging: HOST", "pathing: HOST") before
+// each host's output; it opens that host's block. At most 256 hosts are kept:
+// later blocks are skipped. True when the line was a marker.
+template <typename Host>
+bool OpenHostBlock(std::string_view t, std::string_view marker, std::vector<Host>& hosts, Host*& current) {
+    if (!StartsWith(t, marker)) return false;
+    if (hosts.size() >= 256) {
+        current = nullptr;
+        return true;
+    }
+    hosts.emplace_back();
+    current = &hosts.back();
+    current->host = CutUtf8(Trim(t.substr(marker.size())), 255);
+    return true;
+}
+
+// The output language of a host's block, from the first line that names one.
+template <typename Host, std::size_t N>
+void NoteBlockLanguage(Host& h, std::string_view t, const Phrase (&phrases)[N]) {
+    if (!h.language.empty()) return;
+    if (const char* language = LanguageOf(t, phrases, N)) h.language = language;
+}
+
 void NoteLanguage(std::string& language, bool anyOutput, Facts& facts, SectionSummary& summary, bool& noted) {
     if (summary.language.empty() && !language.empty()) summary.language = language;
     if (anyOutput && language.empty() && !noted) {
@@ -106,24 +130,11 @@ class PingParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
         std::string_view t = Trim(text);
-        if (StartsWith(t, "pinging:")) {
-            if (hosts_.size() >= 256) {
-                current_ = nullptr;
-                return;
-            }
-            hosts_.emplace_back();
-            current_ = &hosts_.back();
-            current_->host = CutUtf8(Trim(t.substr(8)), 255);
-            return;
-        }
+        if (OpenHostBlock(t, "pinging:", hosts_, current_)) return;
         if (current_ == nullptr || t.empty()) return;
         PingHost& h = *current_;
         h.anyOutput = true;
-        if (h.language.empty()) {
-            if (const char* language = LanguageOf(t, kPingPhrases, sizeof kPingPhrases / sizeof kPingPhrases[0])) {
-                h.language = language;
-            }
-        }
+        NoteBlockLanguage(h, t, kPingPhrases);
         if (HostNotFound(t)) {
             h.resolved = false;
             return;
@@ -196,24 +207,11 @@ class PathpingParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
         std::string_view t = Trim(text);
-        if (StartsWith(t, "pathing:")) {
-            if (hosts_.size() >= 256) {
-                current_ = nullptr;
-                return;
-            }
-            hosts_.emplace_back();
-            current_ = &hosts_.back();
-            current_->host = CutUtf8(Trim(t.substr(8)), 255);
-            return;
-        }
+        if (OpenHostBlock(t, "pathing:", hosts_, current_)) return;
         if (current_ == nullptr || t.empty()) return;
         PathpingHost& h = *current_;
         h.anyOutput = true;
-        if (h.language.empty()) {
-            if (const char* l = LanguageOf(t, kPathpingPhrases, sizeof kPathpingPhrases / sizeof kPathpingPhrases[0])) {
-                h.language = l;
-            }
-        }
+        NoteBlockLanguage(h, t, kPathpingPhrases);
         if (PathNotResolved(t)) {
             h.resolved = false;
             return;
