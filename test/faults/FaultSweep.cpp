@@ -1,67 +1,19 @@
 #include "FaultSweep.h"
 
-#include <winternl.h>
-
 #include <algorithm>
 #include <vector>
 
 namespace faults_test {
 
+using hostlink_test::HandleCountMoves;
+using hostlink_test::OpenHandles;
+using hostlink_test::OwnNewHandles;
+using hostlink_test::SystemKeysOpened;
+
 namespace {
 
 // Far above any method's allocations; a sweep that gets here is broken.
 const int kMostAllocations = 5000;
-
-typedef NTSTATUS(NTAPI* QueryObjectFn)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
-
-// NtQueryObject's answer as text: the type's name (class 2) or the
-// object's (class 1), both a UNICODE_STRING at the start of the buffer.
-std::wstring QueryObjectText(HANDLE handle, int informationClass) {
-    static const QueryObjectFn query = reinterpret_cast<QueryObjectFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-    if (!query) return std::wstring();
-    alignas(8) unsigned char buffer[2048];
-    ULONG length = 0;
-    if (query(handle, static_cast<OBJECT_INFORMATION_CLASS>(informationClass), buffer, sizeof buffer, &length) != 0) {
-        return std::wstring();
-    }
-    const UNICODE_STRING* text = reinterpret_cast<const UNICODE_STRING*>(buffer);
-    if (!text->Buffer) return std::wstring();
-    return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
-}
-
-bool IsSystemKey(HANDLE handle, const std::vector<std::wstring>& systemKeys) {
-    if (systemKeys.empty()) return false;
-    const std::wstring key = FaultedPluginTest::KeyName(handle);
-    return !key.empty() && std::find(systemKeys.begin(), systemKeys.end(), key) != systemKeys.end();
-}
-
-bool Contains(const std::vector<HANDLE>& handles, HANDLE handle) {
-    return std::find(handles.begin(), handles.end(), handle) != handles.end();
-}
-
-// How many of the handles opened since `before` are system keys.
-size_t SystemKeysOpened(const std::vector<HANDLE>& before, const std::vector<HANDLE>& after,
-                        const std::vector<std::wstring>& systemKeys) {
-    size_t count = 0;
-    for (HANDLE handle : after) {
-        if (!Contains(before, handle) && IsSystemKey(handle, systemKeys)) ++count;
-    }
-    return count;
-}
-
-// The handles opened since `before` that are not system keys, described.
-std::vector<std::string> OwnNewHandles(const std::vector<HANDLE>& before, const std::vector<HANDLE>& after,
-                                       const std::vector<std::wstring>& systemKeys) {
-    std::vector<std::string> own;
-    for (HANDLE handle : after) {
-        if (Contains(before, handle) || IsSystemKey(handle, systemKeys)) continue;
-        const std::wstring key = FaultedPluginTest::KeyName(handle);
-        own.push_back(std::to_string(reinterpret_cast<DWORD_PTR>(handle)) + " " +
-                      testing_support::Narrow(QueryObjectText(handle, 2) + (key.empty() ? L"" : L" " + key)));
-    }
-    return own;
-}
 
 }  // namespace
 
@@ -75,38 +27,9 @@ bool FaultControls::Bind(HMODULE module) {
 
 std::wstring FaultPluginPath() { return testing_support::BinPath(L"Hostlink-faults.dll"); }
 
-// Wine's GetProcessHandleCount gives 0, so the handles are counted one by
-// one: handle values are multiples of 4, and GetHandleInformation succeeds
-// exactly for the open ones. The search ends 256 values past the last open
-// one (Wine hands out the lowest free value, so the table is dense).
-std::vector<HANDLE> FaultedPluginTest::OpenHandles() {
-    std::vector<HANDLE> open;
-    DWORD_PTR lastOpen = 0;
-    for (DWORD_PTR value = 4; value < lastOpen + 4 * 256 + 4; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            open.push_back(reinterpret_cast<HANDLE>(value));
-            lastOpen = value;
-        }
-    }
-    return open;
-}
-
-DWORD FaultedPluginTest::Handles() { return static_cast<DWORD>(OpenHandles().size()); }
-
-// Only a key's name is asked for: a name query on some other kinds (a
-// synchronous pipe, on Windows) can block.
-std::wstring FaultedPluginTest::KeyName(HANDLE handle) {
-    if (QueryObjectText(handle, 2) != L"Key") return std::wstring();
-    return QueryObjectText(handle, 1);
-}
-
 void FaultedPluginTest::SetUp() {
     // The handle checks mean something only where the count moves.
-    const DWORD before = Handles();
-    HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_EQ(Handles(), before + 1) << "GetProcessHandleCount does not count handles here";
-    CloseHandle(probe);
+    ASSERT_TRUE(HandleCountMoves()) << "the handle walk does not count handles here";
     ASSERT_TRUE(plugin.Load(FaultPluginPath())) << plugin.error();
     ASSERT_TRUE(faults.Bind(plugin.module()));
     plugin.BindStandardServices();

@@ -34,14 +34,6 @@ struct SweepCase;
 
 // The fault build with the four services bound and one instance.
 class FaultedPluginTest : public ::testing::Test {
-public:
-    // The process's open handles (Wine's GetProcessHandleCount gives 0).
-    static DWORD Handles();
-    static std::vector<HANDLE> OpenHandles();
-    // The registry path a handle to a key names ("\\REGISTRY\\..."); empty
-    // for a handle of any other kind.
-    static std::wstring KeyName(HANDLE handle);
-
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -70,7 +62,7 @@ struct SweepCase {
     std::function<void(const std::string& json, bool refused)> verify = nullptr;
     // Accepts a result beside the normal one and failureForms; may be empty.
     std::function<bool(const std::string& json)> alsoAccepted = nullptr;
-    // Registry keys, by KeyName, that the system keeps open after a call,
+    // Registry keys, by hostlink_test::KeyName, that the system keeps open after a call,
     // not the plug-in (found by the test with the bare system calls):
     // handles to them that a call leaves are not counted. A handle of any
     // other kind always is.

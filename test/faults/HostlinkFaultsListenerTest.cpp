@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 using namespace faults_test;
+using hostlink_test::HandleCount;
 using testing_support::WaitFor;
 
 namespace {
@@ -37,7 +38,7 @@ TEST_F(HostlinkListenerFaults, StartAndStopWithFailingAllocations) {
         for (int n = 1;; ++n) {
             ASSERT_LT(n, 200);
             const int32_t live = faults.live();
-            const DWORD handles = Handles();
+            const DWORD handles = HandleCount();
             const DWORD threads = ThreadCount();
             faults.arm(n, persistent);
             const host::CallResult started = Call("startMonitorListener", title);
@@ -52,7 +53,7 @@ TEST_F(HostlinkListenerFaults, StartAndStopWithFailingAllocations) {
                 << where << ": the listener thread did not end with everything released (live "
                 << faults.live() << " of " << live << ", threads " << ThreadCount() << " of " << threads << ")";
             const int32_t refused = faults.disarm();
-            EXPECT_EQ(Handles(), handles) << where;
+            EXPECT_EQ(HandleCount(), handles) << where;
             if (refused == 0) {
                 EXPECT_EQ(json, "{\"bSuccess\":true}") << where;
             }

@@ -1,7 +1,6 @@
 // Every Hostlink method, and instance creation and destruction, with the
 // n-th allocation of the plug-in failing, n = 1, 2, 3, ... (FaultSweep.h).
 #include <shlobj.h>
-#include <wincrypt.h>
 
 #include <algorithm>
 
@@ -9,7 +8,9 @@
 #include "LogShareConfig.h"
 
 using namespace faults_test;
+using hostlink_test::HandleCount;
 using hostlink_test::MakeFolders;
+using hostlink_test::ProviderKeys;
 using hostlink_test::Utf8;
 using testing_support::DirectoryExists;
 using testing_support::FileExists;
@@ -115,45 +116,12 @@ TEST_F(HostlinkFaults, KillTheLauncherStillGivesTrue) {
 
 const wchar_t kHashProvider[] = L"Microsoft Enhanced RSA and AES Cryptographic Provider";
 
-// The registry keys that a bare acquire and release of the hash's provider
-// leaves open: Wine's keeps a handle to the user's key container open, one
-// more on every acquire (Windows none). Without a container the acquire
-// fails and leaves nothing, so one is made first, as the method does; only
-// keys that every one of three pairs leaves count.
-std::vector<std::wstring> ProviderKeys() {
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT) &&
-        !CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT | CRYPT_NEWKEYSET)) {
-        ADD_FAILURE() << "no key container: " << GetLastError();
-        return {};
-    }
-    CryptReleaseContext(provider, 0);
-    std::vector<std::wstring> keys;
-    for (int pair = 0; pair < 3; ++pair) {
-        const std::vector<HANDLE> before = FaultedPluginTest::OpenHandles();
-        if (!CryptAcquireContextW(&provider, nullptr, kHashProvider, PROV_RSA_AES, CRYPT_SILENT)) {
-            ADD_FAILURE() << "the provider: " << GetLastError();
-            return {};
-        }
-        CryptReleaseContext(provider, 0);
-        std::vector<std::wstring> left;
-        for (HANDLE handle : FaultedPluginTest::OpenHandles()) {
-            if (std::find(before.begin(), before.end(), handle) != before.end()) continue;
-            const std::wstring key = FaultedPluginTest::KeyName(handle);
-            if (key.empty() || std::find(left.begin(), left.end(), key) != left.end()) continue;
-            if (pair == 0 || std::find(keys.begin(), keys.end(), key) != keys.end()) left.push_back(key);
-        }
-        keys = left;
-    }
-    return keys;
-}
-
 TEST_F(HostlinkFaults, FileHashFailsWithoutHash) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / L"data.bin", std::string(3000, 'h')));
     const std::string path = Utf8(dir / L"data.bin");
     SweepCase hash{"getFileSHA256Hash", [&] { return Call("getFileSHA256Hash", path); }, {kNoSuccess}};
-    hash.systemKeys = ProviderKeys();
+    hash.systemKeys = ProviderKeys(kHashProvider);
     EXPECT_LE(hash.systemKeys.size(), 1u);
     EXPECT_GT(Sweep(hash), 2) << "no allocation of the method was refused";
 }
@@ -216,7 +184,7 @@ TEST_F(HostlinkFaults, InstancesAreCreatedWholeOrNotAtAll) {
         for (int n = 1;; ++n) {
             ASSERT_LT(n, 100);
             const int32_t live = faults.live();
-            const DWORD handles = Handles();
+            const DWORD handles = HandleCount();
             std::vector<char> buffer;
             faults.arm(n, persistent);
             host::Instance created = plugin.Create("VLM.Hostlink", 64, &buffer);
@@ -233,7 +201,7 @@ TEST_F(HostlinkFaults, InstancesAreCreatedWholeOrNotAtAll) {
                 EXPECT_EQ(created.Destroy(), 1) << where;
                 EXPECT_EQ(faults.live(), live) << where;
             }
-            EXPECT_EQ(Handles(), handles) << where;
+            EXPECT_EQ(HandleCount(), handles) << where;
             if (HasFailure() || refused == 0) break;
         }
     }

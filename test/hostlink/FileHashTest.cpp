@@ -90,6 +90,12 @@ TEST_F(FileHash, AProfileWithoutAKeyContainerGetsOne) {
 }
 
 TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
+    ASSERT_TRUE(HandleCountMoves()) << "the handle walk does not count handles here";
+    // Wine's provider leaves its key container's registry key open on every
+    // acquire; only handles to that key are the system's, any other counts.
+    const std::vector<std::wstring> systemKeys = ProviderKeys(kProvider);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LE(systemKeys.size(), 1u);
     const std::wstring path = dir / L"data.bin";
     ASSERT_TRUE(WriteFileBytes(path, Content(1025)));
     const std::string value = Utf8(path);
@@ -117,7 +123,10 @@ TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
         for (int i = 0; i < 3000; ++i) hash();
         ResourceUse after = MeasureResources();
         EXPECT_EQ(wrong, 0) << target.value << ": first wrong result " << firstWrong;
-        EXPECT_LE(after.handles, before.handles + 2) << target.value;
+        const size_t counted = after.open.size() - SystemKeysOpened(before.open, after.open, systemKeys);
+        EXPECT_LE(counted, before.open.size() + 2)
+            << target.value << ": opened and not the system's: "
+            << ::testing::PrintToString(OwnNewHandles(before.open, after.open, systemKeys, 20));
         EXPECT_LE(after.heapBytes, before.heapBytes + 3000 * 16) << target.value;
         EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << target.value;
     }

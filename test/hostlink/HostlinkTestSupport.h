@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,33 @@ inline std::string TextAt(const host::CallResult& call, const std::string& key) 
     return value;
 }
 
-// Bytes in use in every heap of the process, and the counters the system
-// keeps for it.
+// The process's open handles, found one by one (Wine's GetProcessHandleCount
+// gives 0).
+std::vector<HANDLE> OpenHandles();
+DWORD HandleCount();
+// Whether HandleCount sees a handle opened and closed: the handle checks
+// mean something only where the count moves.
+bool HandleCountMoves();
+// The registry path a handle to a key names ("\\REGISTRY\\..."); empty
+// for a handle of any other kind.
+std::wstring KeyName(HANDLE handle);
+// The registry keys, by KeyName, that a bare acquire and release of the
+// provider leaves open (the system's, not a caller's); fails the test when
+// the provider cannot be acquired.
+std::vector<std::wstring> ProviderKeys(const wchar_t* provider);
+// How many of the handles opened since `before` are keys named in
+// systemKeys, and the others, described (value, type, key name; the first
+// `most` of them, then "...").
+size_t SystemKeysOpened(const std::vector<HANDLE>& before, const std::vector<HANDLE>& after,
+                        const std::vector<std::wstring>& systemKeys);
+std::vector<std::string> OwnNewHandles(const std::vector<HANDLE>& before, const std::vector<HANDLE>& after,
+                                       const std::vector<std::wstring>& systemKeys, size_t most = SIZE_MAX);
+
+// The open handles, the bytes in use in every heap of the process and the
+// counters the system keeps for it.
 struct ResourceUse {
     DWORD handles = 0;
+    std::vector<HANDLE> open;
     SIZE_T privateBytes = 0;
     SIZE_T heapBytes = 0;
 };

@@ -11,13 +11,18 @@ using testing_support::WriteFileBytes;
 
 class LongRun : public HostlinkTest {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(HandleCountMoves()) << "the handle walk does not count handles here";
+        HostlinkTest::SetUp();
+    }
     // Runs call count times after a warm-up of 100 and compares.
     void ExpectFlat(const char* what, int count, const std::function<void()>& call) {
         for (int i = 0; i < 100; ++i) call();
         ResourceUse before = MeasureResources();
         for (int i = 0; i < count; ++i) call();
         ResourceUse after = MeasureResources();
-        EXPECT_LE(after.handles, before.handles + 2) << what;
+        EXPECT_LE(after.handles, before.handles + 2)
+            << what << ": opened " << ::testing::PrintToString(OwnNewHandles(before.open, after.open, {}, 20));
         // Leaking even 16 bytes a call would exceed this.
         EXPECT_LE(after.heapBytes, before.heapBytes + static_cast<SIZE_T>(count) * 16) << what;
         EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << what;
