@@ -15,13 +15,14 @@ namespace {
 // run's commands type. So the file goes first, read-only or not; true when
 // none is left.
 bool RemoveOldListing() {
-    wchar_t name[32] = {};
-    if (MultiByteToWideChar(CP_ACP, 0, kRegistryListingFile, -1, name, ARRAYSIZE(name)) == 0) return false;
-    const DWORD attributes = GetFileAttributesW(name);
+    const DWORD attributes = GetFileAttributesA(kRegistryListingFile);
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name, attributes & ~FILE_ATTRIBUTE_READONLY);
-    DeleteFileW(name);
-    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesA(kRegistryListingFile, attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    DeleteFileA(kRegistryListingFile);
+    return GetFileAttributesA(kRegistryListingFile) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
