@@ -23,6 +23,15 @@ const DWORD kRespawnerTimeoutMs = 30000;
 const DWORD kFiveSecondsMs = 4900;
 const DWORD kNoWaitMs = kFiveSecondsMs;
 
+// Exactly one launcher was started again, with the arguments Respawner
+// passed on.
+void ExpectOneRestart(RespawnerBed& bed, const std::wstring& passedOn) {
+    ASSERT_TRUE(bed.WaitForRestarts(1));
+    const std::vector<LauncherRecord> restarts = bed.RestartedRecords();
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].commandLine, bed.ExpectedCommandLine(passedOn));
+}
+
 // One Respawner run against stand-ins of one module name, and what it must do.
 struct Scenario {
     const wchar_t* name;   // module name stem, unique across the suite
@@ -189,10 +198,7 @@ TEST(Force, ZeroEndsEveryLauncherOfTheNameAtOnceAndStartsOne) {
         EXPECT_EQ(bed.Launcher(pid)->ExitCode(), 0u);
     }
     EXPECT_TRUE(bed.Launcher(lower)->running());
-    ASSERT_TRUE(bed.WaitForRestarts(1));
-    std::vector<LauncherRecord> restarts = bed.RestartedRecords();
-    ASSERT_EQ(restarts.size(), 1u);
-    EXPECT_EQ(restarts[0].commandLine, bed.ExpectedCommandLine(L""));
+    ExpectOneRestart(bed, L"");
 }
 
 TEST(Force, ValuesOutOfRangeChangeNothing) {
@@ -240,10 +246,7 @@ TEST(Force, WithAnIdSleepsThenEndsTheIdAndEveryProcessOfTheName) {
         EXPECT_EQ(bed.Launcher(pids[k])->ExitCode(), 0u) << "stand-in " << k;
     }
     EXPECT_TRUE(bed.Launcher(other)->running());
-    ASSERT_TRUE(bed.WaitForRestarts(1));
-    std::vector<LauncherRecord> restarts = bed.RestartedRecords();
-    ASSERT_EQ(restarts.size(), 1u);
-    EXPECT_EQ(restarts[0].commandLine, bed.ExpectedCommandLine(L"--after"));
+    ExpectOneRestart(bed, L"--after");
 }
 
 // The id is gone before Respawner looks: with force the sweep by name and
@@ -264,9 +267,7 @@ TEST(Force, WithAnIdThatIsGoneStillEndsByNameAndStarts) {
     EXPECT_LT(LifetimeMs(respawner), kNoWaitMs);
     ASSERT_TRUE(bed.Launcher(running)->Wait(10000)) << "the other stand-in of the name still runs";
     EXPECT_EQ(bed.Launcher(running)->ExitCode(), 0u);
-    ASSERT_TRUE(bed.WaitForRestarts(1));
-    EXPECT_EQ(bed.RestartedRecords().size(), 1u);
-    EXPECT_EQ(bed.RestartedRecords()[0].commandLine, bed.ExpectedCommandLine(L""));
+    ExpectOneRestart(bed, L"");
 }
 
 TEST(Tokens, PidWithNoRestartWatchesEndsTheIdAndStartsNothing) {
