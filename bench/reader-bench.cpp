@@ -2,12 +2,15 @@
 //  1. throughput on a 200 MB report against `wc -l` of the same file, and
 //     the reader's peak memory on it (JSON and HTML views);
 //  2. reports per second over 2,000 reports of about 60 KB, on one core
-//     (--jobs 1) and on all cores, and how close that is to linear.
+//     (--jobs 1) and on all cores, and how close that is to linear; beside
+//     it, what the machine's cores give in the same run: the same reports
+//     split over one process per core, and plain arithmetic on every core.
 // Each measurement checks the reader's output first (line count equal to
 // wc's, the facts of the report, one result per report) and fails with a
 // reason instead of printing a ratio when the work did not happen.
 //   reader-bench READER FIXTURES SCRATCH
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,19 +76,25 @@ Result Run(const std::vector<std::string>& argv, const std::string& outFile, con
     return r;
 }
 
+// Keeps in best the faster of best and run number `round`'s result r, with
+// the slowest time and the highest peak of all.
+void Merge(Result& best, Result r, int round) {
+    double worst = std::max(best.worstSeconds, r.seconds);
+    long peak = std::max(best.peakKiB, r.peakKiB);
+    if (round == 0 || r.seconds < best.seconds) best = std::move(r);
+    best.peakKiB = peak;
+    best.worstSeconds = worst;
+}
+
 // The best of `times` runs (the first one also warms the page cache).
 Result Best(int times, const std::vector<std::string>& argv, const std::string& outFile,
             const std::string& inputFile = "") {
     Result best;
-    for (int i = 0; i < times; ++i) {
-        Result r = Run(argv, outFile, inputFile);
-        double worst = std::max(best.worstSeconds, r.seconds);
-        if (i == 0 || r.seconds < best.seconds) best = r;
-        best.peakKiB = std::max(best.peakKiB, r.peakKiB);
-        best.worstSeconds = worst;
-    }
+    for (int i = 0; i < times; ++i) Merge(best, Run(argv, outFile, inputFile), i);
     return best;
 }
+
+const int kRounds = 5;  // of one core and all cores, taking turns
 
 long long JsonNumber(const std::string& json, const std::string& key) {
     std::size_t at = json.find("\"" + key + "\":");
@@ -122,17 +131,35 @@ void WriteReport(const std::string& path, const std::string& run, std::size_t lo
     if (!out) Fail("cannot write " + path);
 }
 
-// Seconds that `threads` threads take for the same fixed arithmetic each
-// (no memory, no locks): how much of every core the machine gives right now.
-double SpinSeconds(unsigned threads) {
+// Seconds that `threads` threads take for the same fixed arithmetic each (no
+// memory, no locks): `chains` independent chains of multiply, add, shift and
+// xor, the same instructions in all. One chain waits on each result before
+// the next step (a core's latency, little of its width); eight chains keep
+// the core's units busy, as the reader's scanning and copying do. Where the
+// machine's cores share execution units (host hyperthreads of a virtual
+// machine), eight chains slow down when every core is busy and one chain
+// does not.
+double SpinSeconds(unsigned threads, unsigned chains) {
     std::vector<std::thread> pool;
     std::vector<unsigned long long> sink(threads * 8u);
+    const long steps = 100000000 / static_cast<long>(chains);
     auto start = std::chrono::steady_clock::now();
     for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([t, &sink] {
-            unsigned long long x = t + 1;
-            for (long i = 0; i < 100000000; ++i) x = (x * 6364136223846793005ULL + 1442695040888963407ULL) ^ (x >> 17);
-            sink[t * 8u] = x;
+        pool.emplace_back([t, chains, steps, &sink] {
+            unsigned long long x[8];
+            for (unsigned k = 0; k < 8; ++k) x[k] = t + k + 1;
+            if (chains == 1) {
+                for (long i = 0; i < steps; ++i) x[0] = (x[0] * 6364136223846793005ULL + 1442695040888963407ULL) ^ (x[0] >> 17);
+            } else {
+                for (long i = 0; i < steps; ++i) {
+                    for (unsigned k = 0; k < 8; ++k) {
+                        x[k] = (x[k] * 6364136223846793005ULL + 1442695040888963407ULL) ^ (x[k] >> 17);
+                    }
+                }
+            }
+            unsigned long long sum = 0;
+            for (unsigned long long v : x) sum += v;
+            sink[t * 8u] = sum;
         });
     }
     for (std::thread& t : pool) t.join();
@@ -141,9 +168,73 @@ double SpinSeconds(unsigned threads) {
     return seconds;
 }
 
+// Fraction of linear that `threads` threads reach on the arithmetic: one
+// thread and all taking turns, the best of each.
+double SpinLinear(unsigned threads, unsigned chains, double& one, double& all) {
+    for (int round = 0; round < kRounds; ++round) {
+        double a = SpinSeconds(1, chains), b = SpinSeconds(threads, chains);
+        one = round == 0 ? a : std::min(one, a);
+        all = round == 0 ? b : std::min(all, b);
+    }
+    return one / all;
+}
+
+// The names split into `parts` runs of consecutive names, each read by a
+// reader process of its own on one thread, all at once: the same work as
+// the reader's threads, with nothing shared but the machine. Returns the
+// best wall time of `times`; out gets the outputs joined in order.
+double ProcessesSeconds(int times, const std::string& reader, const std::string& list, unsigned parts,
+                        const std::string& scratch, std::string& out) {
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    for (std::string name; std::getline(in, name);) names.push_back(name);
+    std::vector<std::string> inputs(parts), outputs(parts);
+    for (unsigned p = 0; p < parts; ++p) {
+        inputs[p] = scratch + "/part" + std::to_string(p) + ".txt";
+        outputs[p] = scratch + "/part" + std::to_string(p) + ".jsonl";
+        std::ofstream part(inputs[p], std::ios::binary);
+        for (std::size_t n = names.size() * p / parts; n < names.size() * (p + 1) / parts; ++n) part << names[n] << '\n';
+    }
+    double best = 0;
+    for (int round = 0; round < times; ++round) {
+        std::vector<pid_t> pids(parts);
+        auto start = std::chrono::steady_clock::now();
+        for (unsigned p = 0; p < parts; ++p) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, inputs[p].c_str(), O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, outputs[p].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            std::vector<std::string> argv = {reader, "--json", "--jobs", "1", "-"};
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(&a[0]);
+            args.push_back(nullptr);
+            if (posix_spawn(&pids[p], reader.c_str(), &actions, nullptr, args.data(), environ) != 0) {
+                Fail("cannot start " + reader);
+            }
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        for (pid_t pid : pids) {
+            int status = 0;
+            if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+                Fail("a reader process of the split run did not end with 1");
+            }
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (round == 0 || seconds < best) best = seconds;
+    }
+    out.clear();
+    for (unsigned p = 0; p < parts; ++p) {
+        out += ReadAll(outputs[p]);
+        std::remove(inputs[p].c_str());
+        std::remove(outputs[p].c_str());
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with a failure on stderr
     if (argc != 4) Fail("usage: reader-bench READER FIXTURES SCRATCH");
     const std::string reader = argv[1], fixtures = argv[2], scratch = argv[3];
     const std::string run = ReadAll(fixtures + "/wine32-real.txt");
@@ -200,12 +291,23 @@ int main(int argc, char** argv) {
     std::string list;
     for (int p = 0; p < passes; ++p) list += names;
     std::ofstream(scratch + "/names.txt", std::ios::binary) << list;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // All cores: those this process may run on (taskset -c 0,1 makes a
+    // machine of two), which the reader's default does not look at.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) Fail("sched_getaffinity failed");
+    const unsigned cores = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
     const std::string load = ReadAll("/proc/loadavg");
     const std::size_t total = static_cast<std::size_t>(reports) * passes;
-    Result one = Best(3, {reader, "--json", "--jobs", "1", "-"}, scratch + "/one.jsonl", scratch + "/names.txt");
-    Result all = Best(3, {reader, "--json", "--jobs", std::to_string(cores), "-"}, scratch + "/all.jsonl",
-                      scratch + "/names.txt");
+    // One core and all cores take turns, so that a slow spell of the
+    // machine falls on both alike; the best of each counts.
+    Result one, all;
+    for (int round = 0; round < kRounds; ++round) {
+        Merge(one, Run({reader, "--json", "--jobs", "1", "-"}, scratch + "/one.jsonl", scratch + "/names.txt"), round);
+        Merge(all, Run({reader, "--json", "--jobs", std::to_string(cores), "-"}, scratch + "/all.jsonl",
+                       scratch + "/names.txt"),
+              round);
+    }
     if (one.status != 1 || all.status != 1) Fail("the reader did not end with 1 (fail findings) on the reports");
     // One line per report, in the order of the names, each with the report's
     // own name and its fail finding.
@@ -233,11 +335,11 @@ int main(int argc, char** argv) {
     double rateOne = total / one.seconds, rateAll = total / all.seconds;
     double linear = rateAll / (rateOne * cores);
     std::printf("reader, %d reports of about 60 KB, read %d times over:\n", reports, passes);
-    std::printf("  one core       %.3f s  %8.0f reports/s   (best of 3; slowest %.3f s)\n", one.seconds, rateOne,
-                one.worstSeconds);
+    std::printf("  one core       %.3f s  %8.0f reports/s   (best of %d; slowest %.3f s)\n", one.seconds, rateOne,
+                kRounds, one.worstSeconds);
     std::printf("  %2u cores       %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear (goal >= 0.8)"
-                "   (best of 3; slowest %.3f s)\n",
-                cores, all.seconds, rateAll, rateAll / rateOne, linear, all.worstSeconds);
+                "   (best of %d; slowest %.3f s)\n",
+                cores, all.seconds, rateAll, rateAll / rateOne, linear, kRounds, all.worstSeconds);
     // Between one and all: where the curve bends.
     for (unsigned jobs = 2; jobs < cores; jobs *= 2) {
         Result some = Best(2, {reader, "--json", "--jobs", std::to_string(jobs), "-"}, scratch + "/some.jsonl",
@@ -247,14 +349,31 @@ int main(int argc, char** argv) {
         std::printf("  %2u threads     %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear\n", jobs, some.seconds,
                     rate, rate / rateOne, rate / (rateOne * jobs));
     }
-    // The machine may be busy with other work: the CPU time the reader spent
-    // shows whether running in parallel itself cost anything, and a loop of
-    // plain arithmetic on as many threads shows how much of the cores the
-    // machine gives at all (the most any program can reach here now).
-    double spinOne = std::min(SpinSeconds(1), SpinSeconds(1));
-    double spinAll = std::min(SpinSeconds(cores), SpinSeconds(cores));
-    std::printf("  machine        arithmetic alone on %u threads: %.2f of linear (1 thread %.3f s, %u threads %.3f s)\n",
-                cores, spinOne / spinAll, spinOne, cores, spinAll);
+    // The same reports split over as many separate processes as there are
+    // cores: what this machine gives this work with nothing shared at all.
+    std::string split;
+    double splitSeconds = ProcessesSeconds(kRounds, reader, list, cores, scratch, split);
+    if (split != one.out) Fail("the split run gave other results than one core");
+    double rateSplit = total / splitSeconds;
+    std::printf("  %2u processes   %.3f s  %8.0f reports/s   speed-up %.2f, %.2f of linear   (one thread each, "
+                "1/%u of the names each; best of %d)\n",
+                cores, splitSeconds, rateSplit, rateSplit / rateOne, rateSplit / (rateOne * cores), cores, kRounds);
+    // The machine may be busy with other work, and a virtual machine's cores
+    // may share execution units: the CPU time the reader spent shows whether
+    // running in parallel cost it anything, and the arithmetic on as many
+    // threads shows how much of the cores the machine gives, to work that
+    // waits on its own results (one chain) and to work that keeps a core's
+    // units busy (eight chains).
+    double narrowOne = 0, narrowAll = 0, wideOne = 0, wideAll = 0;
+    double narrow = SpinLinear(cores, 1, narrowOne, narrowAll);
+    double wide = SpinLinear(cores, 8, wideOne, wideAll);
+    std::printf("  machine        arithmetic on %u threads, one chain: %.2f of linear (1 thread %.3f s, %u threads %.3f s)\n",
+                cores, narrow, narrowOne, cores, narrowAll);
+    std::printf("  machine        arithmetic on %u threads, eight chains: %.2f of linear (1 thread %.3f s, %u threads %.3f s)\n",
+                cores, wide, wideOne, cores, wideAll);
+    std::printf("  reader         %.2f of linear on %u threads = %.2f of the eight-chain arithmetic's, %.2f of the "
+                "split processes'\n",
+                linear, cores, linear / wide, rateAll / rateSplit);
     std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,
                 all.cpuSeconds, all.cpuSeconds / one.cpuSeconds, load.c_str());
     for (int i = 0; i < reports; ++i) std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str());
