@@ -2,11 +2,13 @@
 // files in parallel (in the order given, an unreadable file on a line of its
 // own), and the HTML page.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <regex>
 
 #include "Cli.h"
 #include "ReaderTestSupport.h"
+#include "ReportFile.h"
 
 using namespace rigsight_reader;
 using namespace reader_testing;
@@ -122,6 +124,27 @@ TEST(Cli, JsonLinesInOrderWithErrorsOnTheirOwnLine) {
     CliRun good = Cli({"--json", names[0], names[1]});
     EXPECT_EQ(good.status, 1);
     EXPECT_EQ(OutputLines(good.out).size(), 2u);
+}
+
+// Several files are read on as many threads as there are CPUs the reader may
+// run on (taskset, a container's cpuset), not on every CPU of the machine.
+TEST(Cli, DefaultJobsAreTheCpusItMayRunOn) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) cpus.push_back(cpu);
+    }
+    EXPECT_EQ(UsableCpus(), cpus.size());
+    for (std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+        if (count > cpus.size()) break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(UsableCpus(), count);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 TEST(Cli, HtmlPage) {

@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --html FILE      also write a self-contained HTML page with charts and the raw sections\n"
     "  --codepage N     the console code page of the player's machine (default 437)\n"
     "  --ansi-codepage N  the ANSI code page (default: the one that goes with --codepage)\n"
-    "  --jobs N         reports read at once with several files (default: every core)\n"
+    "  --jobs N         reports read at once with several files (default: every core it may use)\n"
     "  -                read the file names from standard input, one per line\n"
     "Exit status: 0 no fail finding, 1 at least one fail finding, 2 unreadable file or no report.\n";
 
@@ -299,8 +299,7 @@ private:
 };
 
 int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
-    unsigned jobs = o.jobs != 0 ? o.jobs : std::thread::hardware_concurrency();
-    if (jobs == 0) jobs = 1;
+    unsigned jobs = o.jobs != 0 ? o.jobs : UsableCpus();
     Fleet fleet(o, in, jobs);
     return fleet.Run(out);
 }
