@@ -32,7 +32,7 @@ extern char** environ;
 namespace {
 
 [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "reader-bench: FAILED: %s\n", why.c_str());
+    static_cast<void>(std::fprintf(stderr, "reader-bench: FAILED: %s\n", why.c_str()));
     std::exit(1);
 }
 
@@ -70,8 +70,8 @@ Result Run(const std::vector<std::string>& argv, const std::string& outFile, con
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.peakKiB = usage.ru_maxrss;
-    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.out = ReadAll(outFile);
     return r;
 }
@@ -99,7 +99,7 @@ const int kRounds = 5;  // of one core and all cores, taking turns
 long long JsonNumber(const std::string& json, const std::string& key) {
     std::size_t at = json.find("\"" + key + "\":");
     if (at == std::string::npos) return -1;
-    return std::atoll(json.c_str() + at + key.size() + 3);
+    return std::strtoll(json.c_str() + at + key.size() + 3, nullptr, 10);
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -141,7 +141,7 @@ void WriteReport(const std::string& path, const std::string& run, std::size_t lo
 // does not.
 double SpinSeconds(unsigned threads, unsigned chains) {
     std::vector<std::thread> pool;
-    std::vector<unsigned long long> sink(threads * 8u);
+    std::vector<unsigned long long> sink(static_cast<std::size_t>(threads) * 8u);
     const long steps = 100000000 / static_cast<long>(chains);
     auto start = std::chrono::steady_clock::now();
     for (unsigned t = 0; t < threads; ++t) {
@@ -159,7 +159,7 @@ double SpinSeconds(unsigned threads, unsigned chains) {
             }
             unsigned long long sum = 0;
             for (unsigned long long v : x) sum += v;
-            sink[t * 8u] = sum;
+            sink[static_cast<std::size_t>(t) * 8u] = sum;
         });
     }
     for (std::thread& t : pool) t.join();
@@ -225,8 +225,8 @@ double ProcessesSeconds(int times, const std::string& reader, const std::string&
     out.clear();
     for (unsigned p = 0; p < parts; ++p) {
         out += ReadAll(outputs[p]);
-        std::remove(inputs[p].c_str());
-        std::remove(outputs[p].c_str());
+        static_cast<void>(std::remove(inputs[p].c_str()));  // scratch: removed with its folder anyway
+        static_cast<void>(std::remove(outputs[p].c_str()));
     }
     return best;
 }
@@ -234,7 +234,7 @@ double ProcessesSeconds(int times, const std::string& reader, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with a failure on stderr
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));  // lines in order with a failure on stderr
     if (argc != 4) Fail("usage: reader-bench READER FIXTURES SCRATCH");
     const std::string reader = argv[1], fixtures = argv[2], scratch = argv[3];
     const std::string run = ReadAll(fixtures + "/wine32-real.txt");
@@ -242,9 +242,9 @@ int main(int argc, char** argv) {
 
     // 1. One 200 MB report.
     const std::string big = scratch + "/report-200MB.txt";
-    WriteReport(big, run, 200u * 1000u * 1000u);
+    WriteReport(big, run, std::size_t{200} * 1000 * 1000);
     Result wc = Best(5, {"wc", "-l", big}, scratch + "/wc.out");
-    long long wcLines = std::atoll(wc.out.c_str());
+    long long wcLines = std::strtoll(wc.out.c_str(), nullptr, 10);
     Result json = Best(5, {reader, "--json", big}, scratch + "/big.json");
     if (json.status != 0) Fail("the reader ended with " + std::to_string(json.status) + " on the 200 MB report");
     if (JsonNumber(json.out, "lines") != wcLines) {
@@ -263,17 +263,18 @@ int main(int argc, char** argv) {
         Fail("the HTML page of the 200 MB report is incomplete: status " + std::to_string(html.status) + ", " +
              std::to_string(pageBytes) + " bytes");
     }
-    std::remove((scratch + "/big.html").c_str());
+    static_cast<void>(std::remove((scratch + "/big.html").c_str()));
     long long bytes = static_cast<long long>(std::ifstream(big, std::ios::binary | std::ios::ate).tellg());
-    double mib = bytes / 1048576.0;
+    double mib = static_cast<double>(bytes) / 1048576.0;
     long peak = std::max(json.peakKiB, html.peakKiB);
     std::printf("reader, 200 MB report (%.0f MiB, %lld lines):\n", mib, wcLines);
     std::printf("  wc -l          %.3f s  %7.0f MiB/s\n", wc.seconds, mib / wc.seconds);
     std::printf("  reader --json  %.3f s  %7.0f MiB/s   ratio to wc -l: %.2f (goal >= 0.2)\n", json.seconds,
                 mib / json.seconds, wc.seconds / json.seconds);
-    std::printf("  peak memory    %.1f MiB (--json %.1f, --html %.1f)   goal < 64 MiB\n", peak / 1024.0,
-                json.peakKiB / 1024.0, html.peakKiB / 1024.0);
-    std::remove(big.c_str());
+    std::printf("  peak memory    %.1f MiB (--json %.1f, --html %.1f)   goal < 64 MiB\n",
+                static_cast<double>(peak) / 1024.0, static_cast<double>(json.peakKiB) / 1024.0,
+                static_cast<double>(html.peakKiB) / 1024.0);
+    static_cast<void>(std::remove(big.c_str()));
 
     // 2. 2,000 reports of about 60 KB, read several times over.
     const int reports = 2000, passes = 8;
@@ -376,6 +377,6 @@ int main(int argc, char** argv) {
                 linear, cores, linear / wide, rateAll / rateSplit);
     std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,
                 all.cpuSeconds, all.cpuSeconds / one.cpuSeconds, load.c_str());
-    for (int i = 0; i < reports; ++i) std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str());
+    for (int i = 0; i < reports; ++i) static_cast<void>(std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str()));
     return 0;
 }

@@ -11,5 +11,4 @@ build=$root/build/reader-bench
 cmake --build "$build" >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/reader-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-g++ -std=c++17 -O2 -Wall -Wextra -pthread -o "$scratch/reader-bench" "$root/bench/reader-bench.cpp"
-"$scratch/reader-bench" "$build/RigsightReader" "$root/test/reader/fixtures" "$scratch"
+"$build/reader-bench" "$build/RigsightReader" "$root/test/reader/fixtures" "$scratch"
