@@ -142,7 +142,7 @@ void WriteReport(const std::string& path, const std::string& run, std::size_t lo
 double SpinSeconds(unsigned threads, unsigned chains) {
     std::vector<std::thread> pool;
     std::vector<unsigned long long> sink(static_cast<std::size_t>(threads) * 8u);
-    const long steps = 100000000 / static_cast<long>(chains);
+    const long steps = chains == 1 ? 100000000 : 50000000;  // about a tenth of a second on one thread
     auto start = std::chrono::steady_clock::now();
     for (unsigned t = 0; t < threads; ++t) {
         pool.emplace_back([t, chains, steps, &sink] {
