@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     for (int p = 0; p < passes; ++p) list += names;
     std::ofstream(scratch + "/names.txt", std::ios::binary) << list;
     // All cores: those this process may run on (taskset -c 0,1 makes a
-    // machine of two), which the reader's default does not look at.
+    // machine of two), as for the reader's default --jobs.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) Fail("sched_getaffinity failed");
