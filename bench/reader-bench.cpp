@@ -50,8 +50,8 @@ struct Result {
     std::string out;
 };
 
-// Runs argv with stdin from inputFile (or /dev/null), stdout to a file.
-Result Run(const std::vector<std::string>& argv, const std::string& outFile, const std::string& inputFile = "") {
+// Starts argv with stdin from inputFile (or /dev/null), stdout to a file.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile, const std::string& inputFile = "") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY, 0);
@@ -60,9 +60,15 @@ Result Run(const std::vector<std::string>& argv, const std::string& outFile, con
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    auto start = std::chrono::steady_clock::now();
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) Fail("cannot start " + argv[0]);
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs argv as Spawn starts it and waits for it.
+Result Run(const std::vector<std::string>& argv, const std::string& outFile, const std::string& inputFile = "") {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = Spawn(argv, outFile, inputFile);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) Fail("wait4 failed for " + argv[0]);
@@ -197,21 +203,10 @@ double ProcessesSeconds(int times, const std::string& reader, const std::string&
     }
     double best = 0;
     for (int round = 0; round < times; ++round) {
-        std::vector<pid_t> pids(parts);
+        std::vector<pid_t> pids;
         auto start = std::chrono::steady_clock::now();
         for (unsigned p = 0; p < parts; ++p) {
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 0, inputs[p].c_str(), O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 1, outputs[p].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            std::vector<std::string> argv = {reader, "--json", "--jobs", "1", "-"};
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(&a[0]);
-            args.push_back(nullptr);
-            if (posix_spawn(&pids[p], reader.c_str(), &actions, nullptr, args.data(), environ) != 0) {
-                Fail("cannot start " + reader);
-            }
-            posix_spawn_file_actions_destroy(&actions);
+            pids.push_back(Spawn({reader, "--json", "--jobs", "1", "-"}, outputs[p], inputs[p]));
         }
         for (pid_t pid : pids) {
             int status = 0;

@@ -240,6 +240,19 @@ int WindowsOf(DWORD pid) {
     return owned.second;
 }
 
+// The report also goes to the file named by HOSTLINK_WINDOW_DESKTOP_RESULT,
+// when there is one.
+void WriteResult(const std::string& report) {
+    wchar_t path[2048] = {};
+    DWORD length = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", path, ARRAYSIZE(path));
+    if (length == 0 || length >= ARRAYSIZE(path)) return;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -277,16 +290,7 @@ int wmain(int argc, wchar_t** argv) {
         print("FAILED: " + reason + "; no ratio printed");
         TerminateProcess(other.hProcess, 0);
         WaitForSingleObject(other.hProcess, 10000);
-        wchar_t resultPath[2048] = {};
-        DWORD resultLength = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", resultPath, ARRAYSIZE(resultPath));
-        if (resultLength > 0 && resultLength < ARRAYSIZE(resultPath)) {
-            HANDLE file = CreateFileW(resultPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                DWORD written = 0;
-                WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-                CloseHandle(file);
-            }
-        }
+        WriteResult(report);
         ExitProcess(1);
     };
     if (WindowsOf(other.dwProcessId) < kWindows) fail("the other process did not show its 50 windows");
@@ -388,15 +392,6 @@ int wmain(int argc, wchar_t** argv) {
         print(Format("  goal <= 500 ms pause + one pass = %.1f ms; max / goal = %.2f", goal, worst / goal));
     }
 
-    wchar_t path[2048] = {};
-    DWORD length = GetEnvironmentVariableW(L"HOSTLINK_WINDOW_DESKTOP_RESULT", path, ARRAYSIZE(path));
-    if (length > 0 && length < ARRAYSIZE(path)) {
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-            CloseHandle(file);
-        }
-    }
+    WriteResult(report);
     return 0;
 }

@@ -13,6 +13,9 @@ import subprocess
 import sys
 
 source, build = sys.argv[1], sys.argv[2]
+sys.dont_write_bytecode = True  # nothing written into the source folder
+sys.path.insert(0, os.path.join(source, "cmake"))
+from release import read_cache  # noqa: E402 (found through the source folder given)
 toolchain = os.path.join(source, "cmake", "toolchain-mingw-x86.cmake")
 if not os.path.exists(os.path.join(build, "build.ninja")):
     subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-D", "CMAKE_TOOLCHAIN_FILE=" + toolchain,
@@ -21,12 +24,7 @@ if not os.path.exists(os.path.join(build, "build.ninja")):
 subprocess.run(["cmake", "--build", build, "--target", "Rigsight", "Respawner", "Hostlink"], check=True,
                stdout=subprocess.DEVNULL)
 
-cache = {}
-with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
-    for line in f:
-        m = re.match(r"^([A-Z_]+):[A-Z]+=(.*)$", line.rstrip("\n"))
-        if m:
-            cache[m.group(1)] = m.group(2)
+cache = read_cache(build)
 
 
 def binary(name):
