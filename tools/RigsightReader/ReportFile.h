@@ -5,6 +5,9 @@
 // every FILE into one process-wide list under one lock at fopen and fclose,
 // and threads reading thousands of small reports at once spend more time
 // asleep on that lock than reading. Windows keeps stdio.
+//
+// UsableCpus, below, is the other piece of the reader that differs between
+// the two systems.
 
 #include <cstddef>
 #include <cstdio>
