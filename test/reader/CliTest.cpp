@@ -111,6 +111,8 @@ TEST(Cli, ExitCodesAndMessages) {
         {"empty file", {dir / "empty.txt"}, 2, "", "empty file"},
         {"no report", {dir / "letter.txt"}, 2, "", "not a report of Rigsight"},
         {"no report, JSON", {"--json", dir / "letter.txt"}, 2, "\"error\":\"not a report", "not a report"},
+        {"a file whose reads fail, then a report", {"--json", dir.path(), FixturePath("en-win10.txt")}, 2,
+         "\"error\":\"read error\"}\n{\"file\":\"" READER_FIXTURES "/en-win10.txt\",\"status\":1", ""},
         {"report without fail findings", {FixturePath("wine32-real.txt")}, 0, "Findings: 0 fail, 6 warn, 1 info", ""},
         {"report with fail findings", {FixturePath("en-win10.txt")}, 1, "FAIL  hosts-file-redirect", ""},
         {"JSON", {"--json", FixturePath("en-win10.txt")}, 1, "\"rule\":\"host-unreachable\",\"level\":\"fail\"", ""},
