@@ -26,7 +26,8 @@ const char kUsage[] =
     "  --ansi-codepage N  the ANSI code page (default: the one that goes with --codepage)\n"
     "  --jobs N         reports read at once with several files (default: every core it may use)\n"
     "  -                read the file names from standard input, one per line\n"
-    "Exit status: 0 no fail finding, 1 at least one fail finding, 2 unreadable file or no report.\n";
+    "Exit status: 0 no fail finding, 1 at least one fail finding, 2 unreadable file, no report\n"
+    "or output that cannot be written.\n";
 
 struct Options {
     ReadOptions read;
@@ -187,8 +188,11 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out, std::ostream
     ReportQueue<JsonLine>::Run(
         jobs, [&names](std::string& name) { return names.Next(name); },
         [&o](const std::string& name, JsonLine& line) {
-            Outcome outcome = ReadOne(name, o, &line.json, nullptr);
-            if (!outcome.error.empty()) line.json.assign(ErrorJson(name, outcome.error));
+            // Copied into the slot's own room: the text is freed by the
+            // thread that made it, not by the next one to use the slot.
+            std::string json;
+            Outcome outcome = ReadOne(name, o, &json, nullptr);
+            line.json.assign(outcome.error.empty() ? json : ErrorJson(name, outcome.error));
             line.status = outcome.status;
         },
         [&](ReportQueue<JsonLine>::Item& item) {
