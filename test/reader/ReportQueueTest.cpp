@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -152,4 +153,17 @@ TEST(ReportQueue, EachNameIsWorkedOnAsSoonAsItArrives) {
         EXPECT_FALSE(waitedInVain) << jobs << " jobs: a name waited for the next one";
         EXPECT_EQ(emitted, 3) << jobs << " jobs";
     }
+}
+
+// The command line's names first, then the lines of the stream: blank lines
+// skipped, CR LF ends, a last line without an end, and a line longer than
+// any path cut (the rest of it dropped, not read into memory as a name).
+TEST(ReportQueue, NamesFromTheCommandLineThenTheStream) {
+    std::istringstream lines("a.txt\r\n\n\r\n" + std::string(40000, 'x') + "\nb.txt\n" + std::string(32767, 'y') +
+                             "\nlast.txt");
+    ReportNames names({"first.txt", "second.txt"}, &lines);
+    std::vector<std::string> got;
+    for (std::string name; names.Next(name);) got.push_back(name.size() > 100 ? name.substr(0, 1) + std::to_string(name.size()) : name);
+    EXPECT_EQ(got, (std::vector<std::string>{"first.txt", "second.txt", "a.txt", "x32767", "b.txt", "y32767",
+                                             "last.txt"}));
 }
