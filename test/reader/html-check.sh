@@ -12,7 +12,9 @@ fail() { echo "html-check: $*" >&2; exit 1; }
 command -v chromium >/dev/null || fail "chromium is not installed (./dev setup installs it)"
 
 page=$work/triage.html
-"$reader" --html "$page" "$fixtures/en-win10.txt" >/dev/null 2>&1
+# Named from its own folder, so the page's subtitle (the name as given) shows
+# no folder of the machine that made it.
+(cd "$fixtures" && "$reader" --html "$page" en-win10.txt >/dev/null 2>&1)
 [ $? = 1 ] || fail "the reader did not end with 1 (fail findings) on en-win10.txt"
 [ -s "$page" ] || fail "no page written"
 if grep -Eoq '(src|href)[[:space:]]*=|url\(|@import|https?:|<script' "$page"; then

@@ -14,10 +14,15 @@ add_executable(ReaderTests
   ${READER_TEST_DIR}/DecodeTest.cpp
   ${READER_TEST_DIR}/FixturesTest.cpp
   ${READER_TEST_DIR}/LineSplitterTest.cpp
+  ${READER_TEST_DIR}/ReportQueueTest.cpp
   ${READER_TEST_DIR}/RobustnessTest.cpp
   ${READER_TEST_DIR}/RulesTest.cpp
   ${READER_TEST_DIR}/SectionsTest.cpp)
-target_compile_definitions(ReaderTests PRIVATE READER_FIXTURES="${READER_TEST_DIR}/fixtures")
+# READER_PROGRAM: the real program, for what only a process shows (its
+# standard streams on a full device or a pipe).
+target_compile_definitions(ReaderTests PRIVATE READER_FIXTURES="${READER_TEST_DIR}/fixtures"
+  READER_PROGRAM="$<TARGET_FILE:RigsightReader>")
+add_dependencies(ReaderTests RigsightReader)
 target_link_libraries(ReaderTests PRIVATE rigsight_reader gtest_main)
 gtest_discover_tests(ReaderTests TEST_PREFIX "reader." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reader)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # RigsightReader.exe under Wine against the expected JSON of every fixture
 # (the native build's output), its exit codes, JSON Lines over all fixtures
-# and a missing file, and an HTML page.
+# and a missing file, output to a full device, names through a pipe, and an
+# HTML page.
 #   wine-check.sh READER.EXE FIXTURES WINE-RUN
 set -uo pipefail
 exe=$1 fixtures=$2 wine_run=$3
@@ -27,9 +28,42 @@ files=$(echo "$lines" | sed -n 's/^{"file":"\([^"]*\)".*/\1/p' | tr '\n' ' ')
 [ "$files" = "wine32-real.txt en-win10.txt no-such.txt fr-win10.txt " ] || problem "JSON Lines: files $files"
 echo "$lines" | sed -n 3p | grep -q '"error":"cannot open' || problem "JSON Lines: no error line for the missing file"
 
-# The text triage and the page.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Output that cannot be written (WriteFile fails on a full device): a message
+# and status 2, for one report and for several. RIG_WINE_STREAM hands the
+# program this script's own streams.
+for args in "en-win10.txt" "--json en-win10.txt" "--json --jobs 2 en-win10.txt fr-win10.txt"; do
+  # shellcheck disable=SC2086
+  RIG_WINE_STREAM=1 "$wine_run" "$exe" $args >/dev/full 2>"$work/err.txt" </dev/null
+  status=$?
+  [ "$status" = 2 ] || problem "$args > /dev/full: exit status $status, expected 2"
+  grep -q 'cannot write the output' "$work/err.txt" || problem "$args > /dev/full: no message: $(head -c 300 "$work/err.txt")"
+done
+
+# Names through a pipe: the first name's line comes out while the input is
+# still open (bounded wait on the line, far longer than a report takes).
+mkfifo "$work/names"
+trap '' PIPE  # a reader that ended early makes a write fail, not this script
+RIG_WINE_STREAM=1 "$wine_run" "$exe" --json - <"$work/names" >"$work/stream.jsonl" 2>/dev/null &
+reader=$!
+exec 7>"$work/names"
+echo en-win10.txt >&7
+for _ in $(seq 600); do
+  [ "$(wc -l <"$work/stream.jsonl")" -ge 1 ] && break
+  sleep 0.1
+done
+[ "$(wc -l <"$work/stream.jsonl")" = 1 ] || problem "names through a pipe: no line for the first name while the input stayed open"
+echo fr-win10.txt >&7 2>/dev/null
+exec 7>&-
+wait $reader
+status=$?
+[ "$status" = 1 ] || problem "names through a pipe: exit status $status, expected 1"
+files=$(sed -n 's/^{"file":"\([^"]*\)".*/\1/p' "$work/stream.jsonl" | tr '\n' ' ')
+[ "$files" = "en-win10.txt fr-win10.txt " ] || problem "names through a pipe: files $files"
+
+# The text triage and the page.
 text=$("$wine_run" "$exe" --html "$work/page.html" en-win10.txt)
 [ $? = 1 ] || problem "text: exit status is not 1"
 echo "$text" | grep -q 'FAIL  hosts-file-redirect' || problem "text: no hosts-file-redirect finding"

@@ -4,7 +4,8 @@
 //   RigsightReader [--codepage N] [--ansi-codepage N] [--html FILE] [--json] REPORT
 //   RigsightReader --json [--jobs N] [--codepage N] FILE... | -
 // Exit status: 0 no finding at level fail, 1 at least one, 2 a file that
-// could not be read or is no report (or a wrong command line).
+// could not be read or is no report, output that could not be written (or a
+// wrong command line).
 
 #include <istream>
 #include <ostream>

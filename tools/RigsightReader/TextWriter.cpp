@@ -1,8 +1,27 @@
 #include <cstdio>
 
+#include "Decode.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
+
+std::string VisibleText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            AppendUtf8(out, c == 0x7F ? 0x2421 : 0x2400 + c);  // the control pictures, ␡ for DEL
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            char hex[8];  // a C1 control (U+0080..U+009F): a terminal may take U+009B for ESC [
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[++i])));
+            out += hex;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
 
 namespace {
 
@@ -19,7 +38,7 @@ std::string Join(const std::vector<std::string>& list, const char* separator) {
 void Row(std::ostream& out, const char* label, const std::string& value) {
     char head[32];
     static_cast<void>(std::snprintf(head, sizeof head, "  %-16s", label));
-    out << head << value << '\n';
+    out << head << VisibleText(value) << '\n';
 }
 
 std::string Upper(const std::string& level) {
@@ -32,7 +51,7 @@ std::string Upper(const std::string& level) {
 
 void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) {
     const Facts& f = t.facts;
-    out << "Rigsight report " << file << " (" << f.bytes << " bytes, " << f.lines << " lines, " << f.sections.size()
+    out << "Rigsight report " << VisibleText(file) << " (" << f.bytes << " bytes, " << f.lines << " lines, " << f.sections.size()
         << " sections)\n";
     out << "Facts\n";
     Row(out, "tool version", f.toolVersion ? *f.toolVersion : "unknown");
@@ -48,7 +67,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     std::string log = f.launcherLog;
     if (!f.logErrorLines.empty()) log += ", last error lines:";
     Row(out, "launcher log", log);
-    for (const std::string& line : f.logErrorLines) out << "      " << line << '\n';
+    for (const std::string& line : f.logErrorLines) out << "      " << VisibleText(line) << '\n';
     Row(out, "UAC", f.uac);
     Row(out, "helper objects", std::to_string(f.browserHelperObjects));
     if (f.antivirus.empty()) {
@@ -61,7 +80,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     }
     Row(out, "hosts file", f.hostsFileEntries.empty() ? "no entries"
                                                       : std::to_string(f.hostsFileEntries.size()) + " entries");
-    for (const std::string& e : f.hostsFileEntries) out << "      " << e << '\n';
+    for (const std::string& e : f.hostsFileEntries) out << "      " << VisibleText(e) << '\n';
     for (const PingHost& h : f.hosts) {
         std::string line = h.host + ": ";
         if (h.resolved && !*h.resolved) {
@@ -93,7 +112,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
             if (x.level != level) continue;
             char head[48];
             static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(x.level).c_str(), x.rule.c_str()));
-            out << head << x.message << "  [" << x.section << "]\n";
+            out << head << VisibleText(x.message) << "  [" << VisibleText(x.section) << "]\n";
         }
     }
 }

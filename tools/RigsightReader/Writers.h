@@ -19,7 +19,12 @@ std::string ErrorJson(std::string_view file, std::string_view error);
 // JSON string literal of text (invalid UTF-8 read as code page 1252).
 std::string JsonString(std::string_view text);
 
+// Every text that comes from the report or the command line goes through
+// VisibleText, so that none can move a terminal's cursor, retitle or clear
+// it: C0 controls and DEL become their control pictures (ESC ␛, BEL ␇, CR ␍,
+// DEL ␡), C1 controls \x80..\x9F, as on the HTML page; tabs stay.
 void WriteTextTriage(std::ostream& out, const Triage& triage, std::string_view file);
+std::string VisibleText(std::string_view text);
 
 // Text escaped for HTML; control characters shown as visible marks, so that
 // no byte of a raw line disappears from the page.
