@@ -14,6 +14,7 @@
 
 #include "Reader.h"
 #include "ReportFile.h"
+#include "SummaryCli.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -23,6 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: RigsightReader [--codepage N] [--ansi-codepage N] [--html FILE] [--json] REPORT\n"
     "       RigsightReader --json [--jobs N] [--codepage N] FILE... | -\n"
+    "       RigsightReader --summary [--json] [--html FILE] [--jobs N] PATH... (reports, folders, -)\n"
     "Reads a report.txt of Rigsight and prints a support triage: facts and findings (fail, warn, info).\n"
     "  --json           one JSON document per report, one per line (JSON Lines for several files)\n"
     "  --html FILE      also write a self-contained HTML page with charts and the raw sections\n"
@@ -307,6 +309,8 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    auto end = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), end, "--summary") != end) return RunSummary(args, in, out, err);
     Options o;
     bool help = false, version = false;
     std::string problem = Parse(args, o, help, version);
