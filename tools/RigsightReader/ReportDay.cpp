@@ -70,9 +70,9 @@ int ReportDay(std::string_view text, std::string_view language) {
     Order order = OrderOf(language);
     // A dotted date puts the day first everywhere; a number above 12 can only be the day.
     if (separator == '.') order = Order::DayMonthYear;
+    // When both are the same number, either order gives the same day.
     if (n[0] > 12) order = Order::DayMonthYear;
-    else if (n[1] > 12) order = Order::MonthDayYear;
-    else if (n[0] == n[1]) order = Order::MonthDayYear;  // either way the same day
+    else if (n[1] > 12 || n[0] == n[1]) order = Order::MonthDayYear;
     if (order == Order::MonthDayYear) return Valid(year, n[0], n[1]);
     if (order == Order::DayMonthYear) return Valid(year, n[1], n[0]);
     return 0;
