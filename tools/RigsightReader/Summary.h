@@ -6,7 +6,6 @@
 // met; further names are counted in beyondCaps), days up to the latest
 // kMaxDays, round trips in fixed-size histograms of whole milliseconds.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
