@@ -144,3 +144,18 @@ TEST(SummaryCli, PageIsSelfContained) {
         EXPECT_NE(page.find(part), std::string::npos) << part;
     }
 }
+
+// A log line is the player's text: on the terminal its control characters
+// show as marks instead of clearing the screen of whoever reads the summary.
+TEST(SummaryCli, TextShowsControlCharactersAsMarks) {
+    ScratchDir dir;
+    std::string report = Fixture("en-win10.txt");
+    const std::string line = "[ERROR] patch check failed: connection reset";
+    std::size_t at = report.find(line);
+    ASSERT_NE(at, std::string::npos);
+    report.insert(at + line.size(), " \x1b]0;owned\x07\x1b[2J");
+    WriteFile(dir / "report.txt", report);
+    CliResult r = Cli({"--summary", dir / "report.txt"});
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("connection reset \u241b]#;owned\u2407\u241b[#J"), std::string::npos) << r.out;
+}
