@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "Decode.h"
 #include "ReportDay.h"
 #include "Summary.h"
 
@@ -193,6 +194,12 @@ TEST(Summary, LogLineKeys) {
     };
     for (const Case& c : cases) EXPECT_EQ(LogLineKey(c.line), c.key) << c.line;
     EXPECT_LE(LogLineKey(std::string(100000, 'x')).size(), SummaryCaps::kKeyBytes + 3);  // "…" is three bytes
+    // Cut at a character's boundary, whatever the offset of its bytes.
+    for (const char* pad : {"", "a", "ab"}) {
+        std::string line = std::string("ERROR ") + pad;
+        for (int i = 0; i < 150; ++i) line += "\u00e9\u20ac";
+        EXPECT_TRUE(IsValidUtf8(LogLineKey(line))) << pad;
+    }
 }
 
 TEST(Summary, QuantilesAreExactFromTheHistogram) {
