@@ -4,7 +4,9 @@
 //  2. reports per second over 2,000 reports of about 60 KB, on one core
 //     (--jobs 1) and on all cores, and how close that is to linear; beside
 //     it, what the machine's cores give in the same run: the same reports
-//     split over one process per core, and plain arithmetic on every core.
+//     split over one process per core, and plain arithmetic on every core;
+//  3. the summary of 10,000 such reports against --json of the same files,
+//     and its peak memory for 10,000 and 40,000 reports.
 // Each measurement checks the reader's output first (line count equal to
 // wc's, the facts of the report, one result per report) and fails with a
 // reason instead of printing a ratio when the work did not happen.
@@ -101,6 +103,35 @@ Result Best(int times, const std::vector<std::string>& argv, const std::string& 
 }
 
 const int kRounds = 5;  // of one core and all cores, taking turns
+
+// A child's peak memory as wait4 gives it counts the memory of the process
+// that started it as well: posix_spawn shares the parent's memory until the
+// exec, and the kernel keeps the larger high-water mark. Once this benchmark
+// holds large outputs, a child's own peak is measured by a fresh copy of
+// the benchmark (--peak FILE COMMAND...) that forks the command from its own
+// small memory and writes the command's peak in KiB to FILE.
+int PeakOf(char** argv) {
+    pid_t pid = fork();
+    if (pid < 0) return 127;
+    if (pid == 0) {
+        execvp(argv[1], argv + 1);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return 127;
+    std::ofstream(argv[0]) << usage.ru_maxrss << "\n";
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Result RunMeasured(const std::vector<std::string>& argv, const std::string& outFile, const std::string& inputFile,
+                   const std::string& peakFile) {
+    std::vector<std::string> measured = {"/proc/self/exe", "--peak", peakFile};
+    measured.insert(measured.end(), argv.begin(), argv.end());
+    Result r = Run(measured, outFile, inputFile);
+    r.peakKiB = std::strtol(ReadAll(peakFile).c_str(), nullptr, 10);
+    return r;
+}
 
 long long JsonNumber(const std::string& json, const std::string& key) {
     std::size_t at = json.find("\"" + key + "\":");
@@ -228,7 +259,80 @@ double ProcessesSeconds(int times, const std::string& reader, const std::string&
 
 }  // namespace
 
+// 3. The summary of 10,000 reports of about 60 KB against --json of the same
+// files on the same cores, and its peak memory for 10,000 and for 40,000
+// reports (the names four times over): it must not grow with their number.
+void SummaryBench(const std::string& reader, const std::string& en, const std::string& scratch, unsigned cores) {
+    const int reports = 10000, days = 20;
+    const std::string stamp = "12/19/2026";
+    std::size_t stampAt = en.find(stamp);
+    std::size_t logAt = en.find("#  \r\n", en.find("LAUNCHER LOG"));
+    if (stampAt == std::string::npos || logAt == std::string::npos) Fail("fixture layout");
+    std::string names;
+    for (int i = 0; i < reports; ++i) {
+        std::string name = scratch + "/s" + std::to_string(i) + ".txt";
+        std::string text = en.substr(0, logAt);
+        // Twenty days of December, as the DirectX report dates them.
+        char day[16];
+        static_cast<void>(std::snprintf(day, sizeof day, "12/%02d/2026", 1 + i % days));
+        text.replace(stampAt, stamp.size(), day);
+        std::ofstream out(name, std::ios::binary);
+        out << text;
+        for (std::size_t n = en.size(); n < 60000; n += 60) out << "2026-12-19 07:55:20 [INFO] report " << i << " keeps on\r\n";
+        out << en.substr(logAt);
+        if (!out) Fail("cannot write " + name);
+        names += name + "\n";
+    }
+    std::ofstream(scratch + "/summary-names.txt", std::ios::binary) << names;
+    std::string four;
+    for (int p = 0; p < 4; ++p) four += names;
+    std::ofstream(scratch + "/summary-names4.txt", std::ios::binary) << four;
+    const std::string jobs = std::to_string(cores);
+    Result json, summary;
+    for (int round = 0; round < kRounds; ++round) {
+        Merge(json, Run({reader, "--json", "--jobs", jobs, "-"}, scratch + "/s.jsonl", scratch + "/summary-names.txt"),
+              round);
+        Merge(summary,
+              Run({reader, "--summary", "--json", "--jobs", jobs, "-"}, scratch + "/s.json", scratch + "/summary-names.txt"),
+              round);
+    }
+    // Peak memory from a clean process (RunMeasured), for 10,000 and 40,000.
+    Result peak = RunMeasured({reader, "--summary", "--json", "--jobs", jobs, "-"}, scratch + "/s.json",
+                              scratch + "/summary-names.txt", scratch + "/peak");
+    if (peak.out != summary.out) Fail("the measured summary differs from the timed one");
+    Result many = RunMeasured({reader, "--summary", "--json", "--jobs", jobs, "-"}, scratch + "/s4.json",
+                              scratch + "/summary-names4.txt", scratch + "/peak");
+    Result jsonPeak = RunMeasured({reader, "--json", "--jobs", jobs, "-"}, scratch + "/s.jsonl",
+                                  scratch + "/summary-names.txt", scratch + "/peak");
+    // The work happened: one JSON line per report, and a summary that counts
+    // every report, its redirect, and each of the twenty days.
+    if (json.status != 1 || Count(json.out, "\"rule\":\"hosts-file-redirect\"") != static_cast<std::size_t>(reports)) {
+        Fail("--json did not give the " + std::to_string(reports) + " reports' results");
+    }
+    for (const auto& [r, n] : {std::pair<const Result*, long long>{&summary, reports}, {&many, 4LL * reports}}) {
+        const std::string expect = "{\"reports\":" + std::to_string(n) + ",\"unreadable\":0,\"notReports\":0,";
+        const std::string redirect = "\"hosts-file-redirect\":{\"fail\":" + std::to_string(n) + ",";
+        char lastDay[64];
+        static_cast<void>(std::snprintf(lastDay, sizeof lastDay, "{\"day\":\"2026-12-%02d\",\"reports\":%lld,", days,
+                                        n / days));
+        if (r->status != 1 || r->out.rfind(expect, 0) != 0 || r->out.find(redirect) == std::string::npos ||
+            r->out.find(lastDay) == std::string::npos) {
+            Fail("the summary of " + std::to_string(n) + " reports does not count them: " + r->out.substr(0, 200));
+        }
+    }
+    std::printf("reader, summary of %d reports of about 60 KB on %u cores:\n", reports, cores);
+    std::printf("  --json           %.3f s   (best of %d)\n", json.seconds, kRounds);
+    std::printf("  --summary --json %.3f s   ratio to --json: %.2f (goal <= 1.2)   (best of %d; slowest %.3f s)\n",
+                summary.seconds, summary.seconds / json.seconds, kRounds, summary.worstSeconds);
+    std::printf("  peak memory      %.1f MiB for %d reports, %.1f MiB for %d (--json %.1f MiB)   goal < 128 MiB\n",
+                static_cast<double>(peak.peakKiB) / 1024.0, reports, static_cast<double>(many.peakKiB) / 1024.0,
+                4 * reports, static_cast<double>(jsonPeak.peakKiB) / 1024.0);
+    if (peak.peakKiB <= 0 || many.peakKiB <= 0) Fail("no peak memory measured");
+    for (int i = 0; i < reports; ++i) static_cast<void>(std::remove((scratch + "/s" + std::to_string(i) + ".txt").c_str()));
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--peak") return PeakOf(argv + 2);
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));  // lines in order with a failure on stderr
     if (argc != 4) Fail("usage: reader-bench READER FIXTURES SCRATCH");
     const std::string reader = argv[1], fixtures = argv[2], scratch = argv[3];
@@ -373,5 +477,6 @@ int main(int argc, char** argv) {
     std::printf("  CPU time       one core %.3f s, all cores %.3f s (ratio %.2f); load average before: %s", one.cpuSeconds,
                 all.cpuSeconds, all.cpuSeconds / one.cpuSeconds, load.c_str());
     for (int i = 0; i < reports; ++i) static_cast<void>(std::remove((scratch + "/r" + std::to_string(i) + ".txt").c_str()));
+    SummaryBench(reader, en, scratch, cores);
     return 0;
 }

@@ -4,7 +4,7 @@
 # that RIG_WINEPREFIX names, on the display that ./dev started.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-for part in rigsight-demo.sh reader-demo.sh respawner-demo.sh; do
+for part in rigsight-demo.sh reader-demo.sh respawner-demo.sh reader-summary-demo.sh; do
   if [ -f "$here/$part" ]; then
     bash "$here/$part" "$@"
   fi

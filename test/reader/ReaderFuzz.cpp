@@ -6,6 +6,8 @@
 
 #include "Decode.h"
 #include "Reader.h"
+#include "Summary.h"
+#include "SummaryWriters.h"
 #include "Writers.h"
 
 using namespace rigsight_reader;
@@ -26,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every byte was read, and every view is UTF-8.
     if (triage.facts.bytes != static_cast<std::int64_t>(size)) std::abort();
     if (!IsValidUtf8(json) || !IsValidUtf8(text.str()) || !IsValidUtf8(page.str())) std::abort();
+    // The report in a summary: its keys (log lines made keys, dates) and views too.
+    Summary summary;
+    summary.Add(SummaryInputFrom(triage));
+    std::ostringstream summaryText, summaryPage;
+    WriteSummaryText(summaryText, summary);
+    WriteSummaryHtml(summaryPage, summary);
+    if (!IsValidUtf8(SummaryJson(summary)) || !IsValidUtf8(summaryText.str()) || !IsValidUtf8(summaryPage.str())) {
+        std::abort();
+    }
     return 0;
 }

@@ -17,7 +17,9 @@ add_executable(ReaderTests
   ${READER_TEST_DIR}/ReportQueueTest.cpp
   ${READER_TEST_DIR}/RobustnessTest.cpp
   ${READER_TEST_DIR}/RulesTest.cpp
-  ${READER_TEST_DIR}/SectionsTest.cpp)
+  ${READER_TEST_DIR}/SectionsTest.cpp
+  ${READER_TEST_DIR}/SummaryCliTest.cpp
+  ${READER_TEST_DIR}/SummaryTest.cpp)
 # READER_PROGRAM: the real program, for what only a process shows (its
 # standard streams on a full device or a pipe).
 target_compile_definitions(ReaderTests PRIVATE READER_FIXTURES="${READER_TEST_DIR}/fixtures"
@@ -35,6 +37,10 @@ add_test(NAME reader.json-schema
 add_test(NAME reader.html-chromium
   COMMAND bash ${READER_TEST_DIR}/html-check.sh $<TARGET_FILE:RigsightReader> ${READER_TEST_DIR}/fixtures)
 set_tests_properties(reader.html-chromium PROPERTIES TIMEOUT 180)
+# The same for the summary page of a generated set of reports.
+add_test(NAME reader.summary-html-chromium
+  COMMAND bash ${READER_TEST_DIR}/summary-html-check.sh $<TARGET_FILE:RigsightReader>)
+set_tests_properties(reader.summary-html-chromium PROPERTIES TIMEOUT 180)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # The fuzz target is built from the sources again, with coverage.

@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Reader.h"
 #include "ReportFile.h"
 #include "ReportQueue.h"
+#include "SummaryCli.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -19,6 +21,7 @@ namespace {
 const char kUsage[] =
     "usage: RigsightReader [--codepage N] [--ansi-codepage N] [--html FILE] [--json] REPORT\n"
     "       RigsightReader --json [--jobs N] [--codepage N] FILE... | -\n"
+    "       RigsightReader --summary [--json] [--html FILE] [--jobs N] PATH... (reports, folders, -)\n"
     "Reads a report.txt of Rigsight and prints a support triage: facts and findings (fail, warn, info).\n"
     "  --json           one JSON document per report, one per line (JSON Lines for several files)\n"
     "  --html FILE      also write a self-contained HTML page with charts and the raw sections\n"
@@ -237,6 +240,8 @@ int ReadSingle(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    auto end = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), end, "--summary") != end) return RunSummary(args, in, out, err);
     Options o;
     bool help = false, version = false;
     std::string problem = Parse(args, o, help, version);

@@ -83,6 +83,7 @@ struct Facts {
     std::vector<PathpingHost> pathping;
     std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;
     std::string computerName;
+    std::string reportTime;  // DxDiag "Time of this report", as written
     std::vector<std::string> ipv4Addresses, defaultGateways, dnsServers;
     std::vector<std::string> failedTests;     // test names, in report order
     std::vector<std::string> failedSections;  // their sections, same order

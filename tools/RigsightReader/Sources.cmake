@@ -3,4 +3,6 @@
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
   Reader.cpp ReportFile.cpp ReportQueue.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp)
+list(APPEND RIGSIGHT_READER_SOURCES
+  ReportDay.cpp ReportPaths.cpp Summary.cpp SummaryAdapter.cpp SummaryCli.cpp SummaryHtml.cpp SummaryText.cpp)
 list(TRANSFORM RIGSIGHT_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -50,6 +50,7 @@ public:
         else if (OneOf(key, {"card name", "kartenname", "nom de la carte"})) take(card_);
         else if (OneOf(key, {"driver version", "treiberversion", "version du pilote"})) take(driver_);
         else if (OneOf(key, {"machine name", "computername", "nom de l'ordinateur"})) take(machine_);
+        else if (key == "time of this report") take(time_);
     }
     void Finish(Facts& facts, SectionSummary&) override {
         facts.windowsVersion = os_;
@@ -57,10 +58,11 @@ public:
         facts.graphicsAdapter = card_;
         facts.graphicsDriver = driver_;
         facts.computerName = machine_;
+        facts.reportTime = time_;
     }
 
 private:
-    std::string os_, memory_, card_, driver_, machine_;
+    std::string os_, memory_, card_, driver_, machine_, time_;
 };
 
 // systeminfo /FO LIST, in English, German or French.

@@ -1,0 +1,161 @@
+// --summary on the command line: the JSON core over the fixtures, stated
+// from what the reports say; folders walked, names from standard input, the
+// same result on one thread and on eight; write errors; the page.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <streambuf>
+
+#include "Cli.h"
+#include "ReaderTestSupport.h"
+
+using namespace rigsight_reader;
+using namespace reader_testing;
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+CliResult Cli(const std::vector<std::string>& args, const std::string& input = "", std::ostream* to = nullptr) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    int status = RunCli(args, in, to != nullptr ? *to : out, err);
+    return CliResult{status, out.str(), err.str()};
+}
+
+// A stream whose every write fails, as on a full disk.
+class FullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+}  // namespace
+
+TEST(SummaryCli, JsonCoreOverTheFixtures) {
+    // The six fixtures (the folder's *.txt; expected/ holds none).
+    CliResult r = Cli({"--summary", "--json", "--codepage", "850", READER_FIXTURES});
+    EXPECT_EQ(r.status, 1) << r.err;  // fail findings, every file a report
+    const std::string& j = r.out;
+    // The stable core's keys in their order.
+    EXPECT_TRUE(std::regex_search(j, std::regex("^\\{\"reports\":6,\"unreadable\":0,\"notReports\":0,\"rules\":\\{.*"
+                                                "\\},\"hosts\":\\{.*\\},\"windows\":\\[.*\\],\"antivirus\":\\[.*\\],"
+                                                "\"toolVersions\":\\{.*\\},\"logErrors\":\\[.*\\],\"days\":\\[.*\\]")))
+        << j;
+    const char* expected[] = {
+        // en-win10 alone redirects a game host in its hosts file.
+        "\"hosts-file-redirect\":{\"fail\":1,\"warn\":0,\"info\":0,",
+        // en-win10 and de-win11 print 4 of 4 lost for launcher.vaelmoor.invalid.
+        "\"launcher.vaelmoor.invalid\":{\"reports\":3,\"unreachable\":3,\"lossy\":0,\"avgMsMedian\":null,\"avgMsP95\":null}",
+        // Averages 31, 28, 36 and 31 ms (en, de, fr, es): by nearest rank the
+        // median is the second of the four, 31, the 95th percentile the fourth.
+        "\"patch.vaelmoor.invalid\":{\"reports\":4,\"unreachable\":0,\"lossy\":1,\"avgMsMedian\":31,\"avgMsP95\":36}",
+        "\"toolVersions\":{\"1.5\":5,\"1.4\":1}",
+        "{\"name\":\"Windows Defender\",\"reports\":2,\"off\":0,\"outdated\":0}",
+        "{\"version\":\"Microsoft Windows 10 Pro (10.0.19045 N/A Build 19045)\",\"bits\":64,\"reports\":1}",
+        "{\"line\":\"[ERROR] patch check failed: connection reset\",\"reports\":1}",
+        // Five reports of December 19 by their DirectX report; es-ping has none.
+        "\"days\":[{\"day\":\"2026-12-19\",\"reports\":5,\"fail\":3,",
+        "{\"day\":null,\"reports\":1,\"fail\":0,",
+    };
+    for (const char* e : expected) EXPECT_NE(j.find(e), std::string::npos) << e << "\nin " << j;
+}
+
+TEST(SummaryCli, FoldersNamesFromInputAndThreads) {
+    ScratchDir dir;
+    const std::string en = Fixture("en-win10.txt");
+    std::filesystem::create_directories(dir / "a/b/c");
+    WriteFile(dir / "top.txt", en);
+    WriteFile(dir / "a/b/c/deep.TXT", en);
+    WriteFile(dir / "a/b/skipped.log", en);  // not *.txt: not read
+    WriteFile(dir / "a/note.txt", "no report\r\n");
+    WriteFile(dir / "a/empty.txt", "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        const char* head;
+    } cases[] = {
+        {"folder", {"--summary", "--json", dir.path()}, "", "{\"reports\":2,\"unreadable\":0,\"notReports\":2,"},
+        {"folder and file", {"--summary", "--json", dir / "a", dir / "top.txt"}, "",
+         "{\"reports\":2,\"unreadable\":0,\"notReports\":2,"},
+        {"names on input", {"--summary", "--json", "-"}, dir / "top.txt\r\n\n" + dir / "missing.txt\n" + dir / "a/b\n",
+         "{\"reports\":2,\"unreadable\":1,\"notReports\":0,"},
+        {"missing file", {"--summary", "--json", dir / "missing.txt"}, "", "{\"reports\":0,\"unreadable\":1,\"notReports\":0,"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args, c.input);
+        EXPECT_EQ(r.out.rfind(c.head, 0), 0U) << c.name << ": " << r.out;
+        EXPECT_EQ(r.status, 2) << c.name;  // a file that was no report, or none at all
+    }
+    // Sixty files on one thread and on eight: the same summary.
+    for (int i = 0; i < 60; ++i) WriteFile(dir / ("a/b/r" + std::to_string(i) + ".txt"), en);
+    CliResult one = Cli({"--summary", "--json", "--jobs", "1", dir.path()});
+    CliResult eight = Cli({"--summary", "--json", "--jobs", "8", dir.path()});
+    EXPECT_EQ(one.out.rfind("{\"reports\":62,", 0), 0U) << one.out;
+    EXPECT_EQ(one.out, eight.out);
+    CliResult text = Cli({"--summary", dir.path()});
+    EXPECT_NE(text.out.find("Summary of 62 reports (0 unreadable, 2 not reports)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  2026-12-19  62, fail 62\n"), std::string::npos) << text.out;
+}
+
+TEST(SummaryCli, WrongCommandLinesAndWriteErrors) {
+    ScratchDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"--summary"}, "no report, folder or - named"},
+        {{"--summary", "--bogus", READER_FIXTURES}, "unknown option for --summary: --bogus"},
+        {{"--summary", "--jobs", "0", READER_FIXTURES}, "--jobs needs a number"},
+        {{"--summary", "--codepage", "932", READER_FIXTURES}, "code page 932 is not known"},
+        {{"--summary", "--html", dir / "no/such/folder/page.html", READER_FIXTURES}, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    FullBuffer full;
+    std::ostream out(&full);
+    for (bool json : {false, true}) {
+        std::vector<std::string> args = {"--summary", FixturePath("wine32-real.txt")};
+        if (json) args.push_back("--json");
+        CliResult r = Cli(args, "", &out);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot write the summary"), std::string::npos) << r.err;
+        out.clear();
+    }
+}
+
+TEST(SummaryCli, PageIsSelfContained) {
+    ScratchDir dir;
+    CliResult r = Cli({"--summary", "--html", dir / "summary.html", READER_FIXTURES});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string page = ReadFile(dir / "summary.html");
+    ASSERT_FALSE(page.empty());
+    EXPECT_FALSE(std::regex_search(page, std::regex("(src|href)\\s*=|url\\(|@import|https?:|<script", std::regex::icase)));
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+    for (const char* part : {"<h2>Reports per day</h2><p class=\"key\">", "<h3>patch.vaelmoor.invalid</h3><svg",
+                             "<td>2026-12-19</td><td class=\"n\">5</td>", "</table>\n</body></html>\n"}) {
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    }
+}
+
+// A log line is the player's text: on the terminal its control characters
+// show as marks instead of clearing the screen of whoever reads the summary.
+TEST(SummaryCli, TextShowsControlCharactersAsMarks) {
+    ScratchDir dir;
+    std::string report = Fixture("en-win10.txt");
+    const std::string line = "[ERROR] patch check failed: connection reset";
+    std::size_t at = report.find(line);
+    ASSERT_NE(at, std::string::npos);
+    report.insert(at + line.size(), " \x1b]0;owned\x07\x1b[2J");
+    WriteFile(dir / "report.txt", report);
+    CliResult r = Cli({"--summary", dir / "report.txt"});
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("connection reset \u241b]#;owned\u2407\u241b[#J"), std::string::npos) << r.out;
+}

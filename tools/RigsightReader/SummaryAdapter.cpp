@@ -1,0 +1,73 @@
+// What a triage gives the summary. The summary reads the reader's facts and
+// findings here and nowhere else.
+#include <algorithm>
+
+#include "ReportDay.h"
+#include "Summary.h"
+
+namespace rigsight_reader {
+
+namespace {
+
+// What a report may contribute at most; the reader already bounds most lists.
+constexpr std::size_t kMaxHostsPerReport = 32, kMaxProductsPerReport = 16, kMaxRulesPerReport = 64,
+                      kMaxLogLinesPerReport = 8;
+
+SummaryLevel LevelOf(const std::string& level) {
+    if (level == "fail") return SummaryLevel::Fail;
+    if (level == "warn") return SummaryLevel::Warn;
+    return SummaryLevel::Info;
+}
+
+// The report's language: that of the first section whose tool output the
+// reader recognised (systeminfo comes before ping and ipconfig).
+std::string LanguageOf(const Facts& f) {
+    for (const SectionSummary& s : f.sections) {
+        if (!s.language.empty() && s.language != "unrecognised") return s.language;
+    }
+    for (const PingHost& h : f.hosts) {
+        if (!h.language.empty()) return h.language;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+SummaryInput SummaryInputFrom(const Triage& t) {
+    const Facts& f = t.facts;
+    SummaryInput in;
+    in.kind = SummaryInput::Kind::Report;
+    in.anyFail = std::any_of(t.findings.begin(), t.findings.end(), [](const Finding& x) { return x.level == "fail"; });
+    for (const Finding& x : t.findings) {
+        if (in.rules.size() >= kMaxRulesPerReport) break;
+        in.rules.emplace_back(x.rule, LevelOf(x.level));
+    }
+    // As the ping rules judge a host: unreachable when not resolved, without
+    // statistics, or without any reply; lossy when some packets came back
+    // and some did not.
+    for (const PingHost& h : f.hosts) {
+        if (in.hosts.size() >= kMaxHostsPerReport) break;
+        SummaryHost s;
+        s.host = h.host;
+        bool stats = h.sent && h.received && h.lost;
+        s.unreachable = h.resolved == std::optional<bool>(false) || !stats || (*h.sent > 0 && *h.received == 0);
+        s.lossy = !s.unreachable && *h.sent > 0 && *h.lost > 0;
+        if (!s.unreachable && h.avgMs) s.avgMs = h.avgMs;
+        in.hosts.push_back(std::move(s));
+    }
+    in.windowsVersion = f.windowsVersion;
+    in.windowsBits = f.windowsBits;
+    for (const AntivirusProduct& a : f.antivirus) {
+        if (in.antivirus.size() >= kMaxProductsPerReport) break;
+        in.antivirus.push_back({a.name, a.enabled == std::optional<bool>(false), a.upToDate == std::optional<bool>(false)});
+    }
+    in.toolVersion = f.toolVersion.value_or(std::string());
+    for (const std::string& line : f.logErrorLines) {
+        if (in.logErrorLines.size() >= kMaxLogLinesPerReport) break;
+        in.logErrorLines.push_back(line);
+    }
+    in.day = ReportDay(f.reportTime, LanguageOf(f));
+    return in;
+}
+
+}  // namespace rigsight_reader
