@@ -17,6 +17,7 @@ add_executable(ReaderTests
   ${READER_TEST_DIR}/RobustnessTest.cpp
   ${READER_TEST_DIR}/RulesTest.cpp
   ${READER_TEST_DIR}/SectionsTest.cpp)
+target_sources(ReaderTests PRIVATE ${READER_TEST_DIR}/RedactorTest.cpp ${READER_TEST_DIR}/RedactCliTest.cpp)
 target_compile_definitions(ReaderTests PRIVATE READER_FIXTURES="${READER_TEST_DIR}/fixtures")
 target_link_libraries(ReaderTests PRIVATE rigsight_reader gtest_main)
 gtest_discover_tests(ReaderTests TEST_PREFIX "reader." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reader)

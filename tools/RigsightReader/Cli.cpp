@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Reader.h"
+#include "RedactCli.h"
 #include "ReportFile.h"
 #include "Writers.h"
 
@@ -23,6 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: RigsightReader [--codepage N] [--ansi-codepage N] [--html FILE] [--json] REPORT\n"
     "       RigsightReader --json [--jobs N] [--codepage N] FILE... | -\n"
+    "       RigsightReader --redact OUT [--redact-key KEY] [--codepage N] REPORT\n"
     "Reads a report.txt of Rigsight and prints a support triage: facts and findings (fail, warn, info).\n"
     "  --json           one JSON document per report, one per line (JSON Lines for several files)\n"
     "  --html FILE      also write a self-contained HTML page with charts and the raw sections\n"
@@ -307,6 +309,7 @@ int ReadMany(const Options& o, std::istream& in, std::ostream& out) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (IsRedactCommand(args)) return RunRedact(args, out, err);
     Options o;
     bool help = false, version = false;
     std::string problem = Parse(args, o, help, version);
