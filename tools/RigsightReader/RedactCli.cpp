@@ -118,6 +118,8 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string message;
     if (problem.empty() && !CheckOptions(a.read, message)) problem = message;
     if (problem.empty() && SameFile(a.out, a.report)) problem = "the copy would overwrite the report itself";
+    std::error_code ec;
+    if (problem.empty() && std::filesystem::is_directory(a.out, ec)) problem = "cannot write " + a.out + ": it is a folder";
     if (!problem.empty()) {
         err << "RigsightReader: " << problem << "\n" << kRedactUsage;
         return 2;
@@ -157,9 +159,8 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     if (error.empty()) {
-        std::error_code ec;
         std::filesystem::rename(temp, a.out, ec);
-        if (ec) {
+        if (ec && std::filesystem::is_regular_file(a.out)) {
             // Windows may refuse to rename onto an existing file.
             std::filesystem::remove(a.out, ec);
             std::filesystem::rename(temp, a.out, ec);

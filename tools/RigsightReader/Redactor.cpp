@@ -216,6 +216,13 @@ public:
         state_ = dashes != 0 ? 1 : 0;
         dashes_ = dashes;
         if (dashes != 0) return true;
+        // Lines the tool writes itself, and those naming the game hosts in the
+        // ping sections: never personal, and read as they are.
+        if (id_ == SectionId::Uac || id_ == SectionId::Version ||
+            ((id_ == SectionId::Ping && StartsWith(trimmed, "pinging: ")) ||
+            (id_ == SectionId::Pathping && StartsWith(trimmed, "pathing: ")))) {
+            return true;
+        }
         return MatchNotice(trimmed) != nullptr;
     }
     SectionId id() const { return id_; }
