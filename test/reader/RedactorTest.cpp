@@ -160,6 +160,9 @@ TEST(Redactor, FixturesKeepNoOriginalAndReadTheSame) {
             EXPECT_FALSE(CopyHolds(r.copy, text)) << f.name << ": " << text << " is still in the copy";
         }
         EXPECT_EQ(Findings(r.after), Findings(r.before)) << f.name;
+        // The Windows build's copy is compared with this one (wine-check.sh).
+        std::string name = std::string(f.name).substr(std::string("personal/").size());
+        EXPECT_EQ(r.copy, Fixture("personal/expected/" + name)) << f.name;
         EXPECT_EQ(r.after.facts.lines, r.before.facts.lines) << f.name;
         ASSERT_EQ(r.linesAfter.size(), r.linesBefore.size()) << f.name;
         for (std::size_t k = 0; k < kPersonalKinds; ++k) {
@@ -264,6 +267,7 @@ TEST(Redactor, KeyedPseudonymsAreStableAcrossReports) {
     EXPECT_EQ(a[1].rfind("198.51.100.", 0), 0u) << a[1];
     EXPECT_EQ(a[4].rfind("00-00-5E-00-53-", 0), 0u) << a[4];
     // The keyed copy keeps no original either, and reads the same.
+    EXPECT_EQ(RedactReport(first, 437, "k1").copy, Fixture("personal/expected/en-personal.key-k1.txt"));
     Redacted r = RedactReport(first, 437, "desk key 1");
     EXPECT_EQ(Findings(r.after), Findings(r.before));
     for (const std::string& text : kPersonal[0].originals) EXPECT_FALSE(CopyHolds(r.copy, text)) << text;
