@@ -25,9 +25,9 @@ CliResult Cli(const std::vector<std::string>& args) {
     return CliResult{status, out.str(), err.str()};
 }
 
-const char* const kEnglishOriginals[] = {"JKowalski", "GAMER-PC", "Jan Kowalski", "Kowalski Family",
-                                         "00330-80000-00000-AA123", "8B1E2D3C", "00-1B-21-3A-4F-5C",
-                                         "192.168.1.23", "8.8.8.8", "fe80::1c2d"};
+const char* const kEnglishOriginals[] = {
+    "JKowalski", "GAMER-PC",          "Jan Kowalski", "Kowalski Family", "00330-80000-00000-AA123",
+    "8B1E2D3C",  "00-1B-21-3A-4F-5C", "192.168.1.23", "8.8.8.8",         "fe80::1c2d"};
 
 bool HoldsAny(const std::string& text) {
     std::string lower = text;
@@ -81,8 +81,10 @@ TEST(RedactCli, KeyedCopiesOfTwoReportsMatch) {
     ScratchDir dir;
     // The same player's report twice, the second with the sections of the
     // English fixture only up to ipconfig: the shared texts get the same pseudonyms.
-    CliResult a = Cli({"--redact", dir / "a.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
-    CliResult b = Cli({"--redact", dir / "b.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
+    CliResult a =
+        Cli({"--redact", dir / "a.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
+    CliResult b =
+        Cli({"--redact", dir / "b.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
     CliResult c = Cli({"--redact", dir / "c.txt", FixturePath("personal/en-personal.txt")});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
@@ -137,7 +139,9 @@ TEST(RedactCli, NoCopyThatReadsDifferently) {
     ScratchDir dir;
     std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 patch"}) +
                          Section(14, "HOSTS FILE RESULTS", {"203.0.113.99    patch.vaelmoor.invalid", "# "}) +
-                         Section(14, "PING RESULTS", {"pinging: patch.vaelmoor.invalid  ", "Pinging patch.vaelmoor.invalid [203.0.113.99] with 32 bytes of data:"}) +
+                         Section(14, "PING RESULTS",
+                                 {"pinging: patch.vaelmoor.invalid  ",
+                                  "Pinging patch.vaelmoor.invalid [203.0.113.99] with 32 bytes of data:"}) +
                          Section(7, "VERSION", {"1.5"});
     WriteFile(dir / "r.txt", report);
     CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});

@@ -102,19 +102,22 @@ struct PersonalFixture {
 };
 
 const PersonalFixture kPersonal[] = {
-    {"personal/en-personal.txt", 437,
+    {"personal/en-personal.txt",
+     437,
      {"JKowalski", "jkowalski", "GAMER-PC", "gamer-pc", "{8B1E2D3C-4F5A-6B7C-8D9E-0F1A2B3C4D5E}", "Jan Kowalski",
-      "Kowalski Family", "00330-80000-00000-AA123", "00-1B-21-3A-4F-5C", "00-1B-21-3A-4F-5C",
-      "192.168.1.23", "192.168.1.1", "8.8.8.8", "10.20.0.1", "93.184.216.34", "fd00::1c2d:3e4f:5a6b:7c8d",
-      "fe80::1c2d:3e4f:5a6b:7c8d", "fe80::1"}},
-    {"personal/de-personal.txt", 850,
-     {"Jürgen", "JÜRGEN", "jürgen", "SPIELER-PC", "GAMER-PC", "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}",
-      "Jürgen Weiß", "Weiß GmbH", "00330-80000-00000-AA456", "2C-F0-5D-11-22-33", "192.168.178.40",
-      "192.168.178.1", "62.155.0.1", "2a02:8108:1c0:5e00:4d2:11ff:fe22:3344"}},
-    {"personal/fr-personal.txt", 850,
-     {"Amélie", "AMÉLIE", "JOUEUR-PC", "joueur-pc", "GAMER-PC", "fe80::56e1:adff:fe44:5566", "{5D4C3B2A-1F0E-4D3C-2B1A-0F9E8D7C6B5A}", "Amélie Dupont",
-      "Dupont et fils", "00331-10000-00001-AA789", "54-E1-AD-44-55-66", "192.168.0.12", "192.168.0.254",
-      "80.10.0.1"}},
+      "Kowalski Family", "00330-80000-00000-AA123", "00-1B-21-3A-4F-5C", "00-1B-21-3A-4F-5C", "192.168.1.23",
+      "192.168.1.1", "8.8.8.8", "10.20.0.1", "93.184.216.34", "fd00::1c2d:3e4f:5a6b:7c8d", "fe80::1c2d:3e4f:5a6b:7c8d",
+      "fe80::1"}},
+    {"personal/de-personal.txt",
+     850,
+     {"Jürgen", "JÜRGEN", "jürgen", "SPIELER-PC", "GAMER-PC", "{1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6}", "Jürgen Weiß",
+      "Weiß GmbH", "00330-80000-00000-AA456", "2C-F0-5D-11-22-33", "192.168.178.40", "192.168.178.1", "62.155.0.1",
+      "2a02:8108:1c0:5e00:4d2:11ff:fe22:3344"}},
+    {"personal/fr-personal.txt",
+     850,
+     {"Amélie", "AMÉLIE", "JOUEUR-PC", "joueur-pc", "GAMER-PC", "fe80::56e1:adff:fe44:5566",
+      "{5D4C3B2A-1F0E-4D3C-2B1A-0F9E8D7C6B5A}", "Amélie Dupont", "Dupont et fils", "00331-10000-00001-AA789",
+      "54-E1-AD-44-55-66", "192.168.0.12", "192.168.0.254", "80.10.0.1"}},
 };
 
 }  // namespace
@@ -166,14 +169,16 @@ TEST(Redactor, FixturesKeepNoOriginalAndReadTheSame) {
         EXPECT_EQ(r.after.facts.lines, r.before.facts.lines) << f.name;
         ASSERT_EQ(r.linesAfter.size(), r.linesBefore.size()) << f.name;
         for (std::size_t k = 0; k < kPersonalKinds; ++k) {
-            EXPECT_GT(r.counts.replaced[k], 0) << f.name << ": nothing replaced of " << PersonalKindName(PersonalKind(k));
+            EXPECT_GT(r.counts.replaced[k], 0)
+                << f.name << ": nothing replaced of " << PersonalKindName(PersonalKind(k));
         }
         // A line changes only where it held an original.
         for (std::size_t i = 0; i < r.linesBefore.size(); ++i) {
             if (r.linesBefore[i] == r.linesAfter[i]) continue;
             std::string folded = FoldCase(r.linesBefore[i]);
-            bool holds = std::any_of(f.originals.begin(), f.originals.end(),
-                                     [&](const std::string& o) { return folded.find(FoldCase(o)) != std::string::npos; });
+            bool holds = std::any_of(f.originals.begin(), f.originals.end(), [&](const std::string& o) {
+                return folded.find(FoldCase(o)) != std::string::npos;
+            });
             EXPECT_TRUE(holds) << f.name << ": line changed without an original: " << r.linesBefore[i];
         }
     }
@@ -238,7 +243,8 @@ TEST(Redactor, KeyedPseudonymsAreStableAcrossReports) {
         Section(14, "IPCONFIG RESULTS",
                 {"   DNS Servers . . . . . . . . . . . : 8.8.8.8", "   Host Name . . . . . . . . . . . . : Gamer-PC",
                  "   IPv4 Address. . . . . . . . . . . : 192.168.1.77(Preferred)",
-                 "   Default Gateway . . . . . . . . . : 192.168.1.1", "   Physical Address. . . . . . . . . : 00-1B-21-3A-4F-5C",
+                 "   Default Gateway . . . . . . . . . : 192.168.1.1",
+                 "   Physical Address. . . . . . . . . : 00-1B-21-3A-4F-5C",
                  "   Temp: C:\\Users\\JKOWALSKI\\AppData\\Local\\Temp"}) +
         Section(7, "VERSION", {"1.5"});
     auto pseudonymsOf = [](const std::string& report, const std::string& key) {
@@ -248,10 +254,12 @@ TEST(Redactor, KeyedPseudonymsAreStableAcrossReports) {
         MemorySource source(report);
         redactor.Learn(source);
         std::vector<std::string> out;
-        for (auto [kind, canonical] : std::vector<std::pair<PersonalKind, std::string>>{
-                 {PersonalKind::Ipv4Address, "08080808"}, {PersonalKind::Ipv4Address, "c0a80101"},
-                 {PersonalKind::ComputerName, "gamer-pc"}, {PersonalKind::UserName, "jkowalski"},
-                 {PersonalKind::MacAddress, "001b213a4f5c"}}) {
+        for (auto [kind, canonical] :
+             std::vector<std::pair<PersonalKind, std::string>>{{PersonalKind::Ipv4Address, "08080808"},
+                                                               {PersonalKind::Ipv4Address, "c0a80101"},
+                                                               {PersonalKind::ComputerName, "gamer-pc"},
+                                                               {PersonalKind::UserName, "jkowalski"},
+                                                               {PersonalKind::MacAddress, "001b213a4f5c"}}) {
             const std::string* p = redactor.pseudonyms().Find(kind, canonical);
             out.push_back(p != nullptr ? *p : "(none)");
         }
@@ -281,10 +289,13 @@ TEST(Redactor, PseudonymsNeverMeet) {
         p.Reserve(CanonicalIpv4({198, 51, 100, 1}));
         std::vector<std::string> originals;
         for (int i = 0; i < 600; ++i) {
-            originals.push_back(CanonicalIpv4({192, 168, static_cast<std::uint8_t>(i / 250), static_cast<std::uint8_t>(i % 250 + 1)}));
+            originals.push_back(
+                CanonicalIpv4({192, 168, static_cast<std::uint8_t>(i / 250), static_cast<std::uint8_t>(i % 250 + 1)}));
             p.Add(PersonalKind::Ipv4Address, originals.back());
         }
-        for (int i = 0; i < 300; ++i) p.Add(PersonalKind::MacAddress, "0011223344" + std::string(1, "0123456789abcdef"[i / 16 % 16]) + "0123456789abcdef"[i % 16]);
+        for (int i = 0; i < 300; ++i)
+            p.Add(PersonalKind::MacAddress,
+                  "0011223344" + std::string(1, "0123456789abcdef"[i / 16 % 16]) + "0123456789abcdef"[i % 16]);
         p.Assign();
         std::set<std::string> seen;
         for (const std::string& o : originals) {
@@ -307,7 +318,8 @@ TEST(Redactor, WhatStays) {
         {"Driver Version: 1.0.0.1", "Driver Version: 1.0.0.1"},
         {"   Subnet Mask . . . : 255.255.255.0", "   Subnet Mask . . . : 255.255.255.0"},
         {"  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING", "  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING"},
-        {"  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353", "  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353"},
+        {"  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353",
+         "  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353"},
         {"Time of this report: 12/19/2026, 08:03:11", "Time of this report: 12/19/2026, 08:03:11"},
         {"instanceGuid={D68DDC3A-831F-4fae-9E44-DA132C1ACF46}", "instanceGuid={D68DDC3A-831F-4fae-9E44-DA132C1ACF46}"},
         {"Volume serial number is 1A2B-3C4D", "Volume serial number is 1A2B-3C4D"},

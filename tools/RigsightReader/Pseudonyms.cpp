@@ -25,9 +25,7 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count, bool upper) {
     return out;
 }
 
-std::uint8_t HexValue(char c) {
-    return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-}
+std::uint8_t HexValue(char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); }
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
     std::vector<std::uint8_t> out;
@@ -74,7 +72,8 @@ std::string Ipv6Text(const std::array<std::uint16_t, 8>& groups) {
         }
         if (!out.empty() && out.back() != ':') out += ':';
         char part[8];
-        std::snprintf(part, sizeof part, "%x", static_cast<unsigned>(groups[static_cast<std::size_t>(i)]));
+        static_cast<void>(
+            std::snprintf(part, sizeof part, "%x", static_cast<unsigned>(groups[static_cast<std::size_t>(i)])));
         out += part;
     }
     return out;
@@ -91,12 +90,18 @@ std::string CanonicalOfIpv6(const std::array<std::uint16_t, 8>& groups) {
 
 const char* NamePrefix(PersonalKind kind) {
     switch (kind) {
-        case PersonalKind::UserName: return "USER";
-        case PersonalKind::ComputerName: return "PC";
-        case PersonalKind::MachineId: return "{MACHINE-ID-";
-        case PersonalKind::RegisteredOwner: return "OWNER";
-        case PersonalKind::RegisteredOrganization: return "ORG";
-        default: return "PRODUCT-ID-";
+        case PersonalKind::UserName:
+            return "USER";
+        case PersonalKind::ComputerName:
+            return "PC";
+        case PersonalKind::MachineId:
+            return "{MACHINE-ID-";
+        case PersonalKind::RegisteredOwner:
+            return "OWNER";
+        case PersonalKind::RegisteredOrganization:
+            return "ORG";
+        default:
+            return "PRODUCT-ID-";
     }
 }
 
@@ -104,15 +109,24 @@ const char* NamePrefix(PersonalKind kind) {
 
 const char* PersonalKindName(PersonalKind kind) {
     switch (kind) {
-        case PersonalKind::UserName: return "user name";
-        case PersonalKind::ComputerName: return "computer name";
-        case PersonalKind::MachineId: return "Machine Id";
-        case PersonalKind::RegisteredOwner: return "Registered Owner";
-        case PersonalKind::RegisteredOrganization: return "Registered Organization";
-        case PersonalKind::ProductId: return "Product ID";
-        case PersonalKind::MacAddress: return "MAC address";
-        case PersonalKind::Ipv4Address: return "IPv4 address";
-        case PersonalKind::Ipv6Address: return "IPv6 address";
+        case PersonalKind::UserName:
+            return "user name";
+        case PersonalKind::ComputerName:
+            return "computer name";
+        case PersonalKind::MachineId:
+            return "Machine Id";
+        case PersonalKind::RegisteredOwner:
+            return "Registered Owner";
+        case PersonalKind::RegisteredOrganization:
+            return "Registered Organization";
+        case PersonalKind::ProductId:
+            return "Product ID";
+        case PersonalKind::MacAddress:
+            return "MAC address";
+        case PersonalKind::Ipv4Address:
+            return "IPv4 address";
+        case PersonalKind::Ipv6Address:
+            return "IPv6 address";
     }
     return "";
 }
@@ -150,28 +164,31 @@ std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned at
             char text[32];
             canonical.clear();
             if (host <= 254) {
-                std::snprintf(text, sizeof text, "%s.%u", isPrivate ? "198.51.100" : "203.0.113", host);
-                canonical = CanonicalIpv4({static_cast<std::uint8_t>(isPrivate ? 198 : 203),
-                                           static_cast<std::uint8_t>(isPrivate ? 51 : 0),
-                                           static_cast<std::uint8_t>(isPrivate ? 100 : 113),
-                                           static_cast<std::uint8_t>(host)});
+                static_cast<void>(
+                    std::snprintf(text, sizeof text, "%s.%u", isPrivate ? "198.51.100" : "203.0.113", host));
+                canonical = CanonicalIpv4(
+                    {static_cast<std::uint8_t>(isPrivate ? 198 : 203), static_cast<std::uint8_t>(isPrivate ? 51 : 0),
+                     static_cast<std::uint8_t>(isPrivate ? 100 : 113), static_cast<std::uint8_t>(host)});
             } else if (host - 255 < 256 * 254) {
                 // Past 254 of a kind: the benchmarking range, also never routed.
                 std::uint32_t o = host - 255;
-                std::snprintf(text, sizeof text, "198.%u.%u.%u", isPrivate ? 18U : 19U, o / 254, o % 254 + 1);
+                static_cast<void>(
+                    std::snprintf(text, sizeof text, "198.%u.%u.%u", isPrivate ? 18U : 19U, o / 254, o % 254 + 1));
                 canonical = CanonicalIpv4({198, static_cast<std::uint8_t>(isPrivate ? 18 : 19),
                                            static_cast<std::uint8_t>(o / 254), static_cast<std::uint8_t>(o % 254 + 1)});
             } else {
-                std::snprintf(text, sizeof text, "IPV4-%u", host);
+                static_cast<void>(std::snprintf(text, sizeof text, "IPV4-%u", host));
             }
             if (canonical.empty()) canonical = LowerAscii(text);
             return text;
         }
         case PersonalKind::Ipv6Address: {
             bool isPrivate = PrivateIpv6(FromHex(key.second));
-            std::array<std::uint16_t, 8> g{0x2001, 0x0db8, static_cast<std::uint16_t>(isPrivate ? 0 : 1), 0, 0, 0, 0, 0};
+            std::array<std::uint16_t, 8> g{0x2001, 0x0db8, static_cast<std::uint16_t>(isPrivate ? 0 : 1), 0, 0, 0,
+                                           0,      0};
             if (keyed) {
-                for (std::size_t i = 0; i < 4; ++i) g[4 + i] = static_cast<std::uint16_t>(hash[i * 2] << 8 | hash[i * 2 + 1]);
+                for (std::size_t i = 0; i < 4; ++i)
+                    g[4 + i] = static_cast<std::uint16_t>(hash[i * 2] << 8 | hash[i * 2 + 1]);
             } else {
                 g[6] = static_cast<std::uint16_t>(n >> 16);
                 g[7] = static_cast<std::uint16_t>(n & 0xFFFF);
@@ -186,7 +203,7 @@ std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned at
                 return "MAC-" + std::to_string(n);
             }
             char text[32];
-            std::snprintf(text, sizeof text, "00-00-5E-00-53-%02X", last);
+            static_cast<void>(std::snprintf(text, sizeof text, "00-00-5E-00-53-%02X", last));
             const std::uint8_t bytes[6] = {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
             canonical = CanonicalBytes(bytes, 6);
             return text;

@@ -80,7 +80,8 @@ std::string ReadTriage(const std::string& path, const ReadOptions& read, Triage&
     triage = ReadReport(file, read);
     if (file.failed()) return "read error";
     if (triage.facts.bytes == 0) return "empty file, no report";
-    if (!triage.facts.isReport) return "not a report of Rigsight (no section header or failure notice of the tool in it)";
+    if (!triage.facts.isReport)
+        return "not a report of Rigsight (no section header or failure notice of the tool in it)";
     return std::string();
 }
 
@@ -119,7 +120,8 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (problem.empty() && !CheckOptions(a.read, message)) problem = message;
     if (problem.empty() && SameFile(a.out, a.report)) problem = "the copy would overwrite the report itself";
     std::error_code ec;
-    if (problem.empty() && std::filesystem::is_directory(a.out, ec)) problem = "cannot write " + a.out + ": it is a folder";
+    if (problem.empty() && std::filesystem::is_directory(a.out, ec))
+        problem = "cannot write " + a.out + ": it is a folder";
     if (!problem.empty()) {
         err << "RigsightReader: " << problem << "\n" << kRedactUsage;
         return 2;
@@ -155,7 +157,9 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (!unreadable.empty()) {
             error = "the copy does not read as a report (" + unreadable + "); nothing written";
         } else if (!SameFindings(original, copy) || copy.facts.lines != original.facts.lines) {
-            error = "the copy would not give the same findings (a replaced name is a word the reader needs); nothing written";
+            error =
+                "the copy would not give the same findings (a replaced name is a word the reader needs); nothing "
+                "written";
         }
     }
     if (error.empty()) {
@@ -178,9 +182,10 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << copy.facts.lines << " lines, the same findings)\n";
     for (std::size_t k = 0; k < kPersonalKinds; ++k) {
         char row[96];
-        std::snprintf(row, sizeof row, "  %-24s %6lld replaced, %4lld different\n",
-                      PersonalKindName(static_cast<PersonalKind>(k)), static_cast<long long>(counts.replaced[k]),
-                      static_cast<long long>(counts.distinct[k]));
+        static_cast<void>(std::snprintf(row, sizeof row, "  %-24s %6lld replaced, %4lld different\n",
+                                        PersonalKindName(static_cast<PersonalKind>(k)),
+                                        static_cast<long long>(counts.replaced[k]),
+                                        static_cast<long long>(counts.distinct[k])));
         out << row;
     }
     out << "  kept: loopback, masks, multicast and the game hosts' addresses (" << options.keptAddresses.size()

@@ -84,9 +84,7 @@ private:
         if (havePeek_) peekBytes_.assign(peek_.bytes.data(), peek_.bytes.size());
         return havePeek_;
     }
-    std::size_t EndBytes() const {
-        return peek_.consumed - peek_.bytes.size() - (peek_.byteOrderMark ? 2 : 0);
-    }
+    std::size_t EndBytes() const { return peek_.consumed - peek_.bytes.size() - (peek_.byteOrderMark ? 2 : 0); }
     char FirstByte() const {
         if (peek_.byteOrderMark) return peek_.encoding == LineEncoding::Utf16LE ? '\xFF' : '\xFE';
         if (!peekBytes_.empty()) return peekBytes_[0];
@@ -112,8 +110,7 @@ class Decoder {
 public:
     explicit Decoder(const ReadOptions& options)
         : oem_(FindCodePage(options.oemCodePage)),
-          ansi_(FindCodePage(options.ansiCodePage != 0 ? options.ansiCodePage
-                                                       : AnsiCodePageFor(options.oemCodePage))) {
+          ansi_(FindCodePage(options.ansiCodePage != 0 ? options.ansiCodePage : AnsiCodePageFor(options.oemCodePage))) {
         if (oem_ == nullptr) oem_ = FindCodePage(437);
         if (ansi_ == nullptr) ansi_ = FindCodePage(1252);
         Table(*oem_, oemTable_);
@@ -220,7 +217,7 @@ public:
         // ping sections: never personal, and read as they are.
         if (id_ == SectionId::Uac || id_ == SectionId::Version ||
             ((id_ == SectionId::Ping && StartsWith(trimmed, "pinging: ")) ||
-            (id_ == SectionId::Pathping && StartsWith(trimmed, "pathing: ")))) {
+             (id_ == SectionId::Pathping && StartsWith(trimmed, "pathing: ")))) {
             return true;
         }
         return MatchNotice(trimmed) != nullptr;
@@ -280,7 +277,8 @@ bool ParseIpv6(std::string_view s, std::array<std::uint8_t, 16>& out) {
         if (count >= 8) return false;
         std::size_t start = i;
         unsigned value = 0;
-        while (i < s.size() && IsHex(s[i]) && i - start < 5) value = value * 16 + static_cast<unsigned>(HexDigit(s[i++]));
+        while (i < s.size() && IsHex(s[i]) && i - start < 5)
+            value = value * 16 + static_cast<unsigned>(HexDigit(s[i++]));
         if (i < s.size() && s[i] == '.') {
             std::array<std::uint8_t, 4> v4{};
             std::size_t end = 0;
@@ -307,7 +305,8 @@ bool ParseIpv6(std::string_view s, std::array<std::uint8_t, 16>& out) {
     if (gap >= 0 && count > 7) return false;
     std::array<std::uint16_t, 8> full{};
     int tail = count - (gap < 0 ? count : gap);
-    for (int k = 0; k < (gap < 0 ? count : gap); ++k) full[static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(k)];
+    for (int k = 0; k < (gap < 0 ? count : gap); ++k)
+        full[static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(k)];
     for (int k = 0; k < tail; ++k) {
         full[static_cast<std::size_t>(8 - tail + k)] = groups[static_cast<std::size_t>(gap + k)];
     }
@@ -347,8 +346,8 @@ bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::
     valueBegin = colon + 1;
     valueEnd = d.text.size();
     while (valueBegin < valueEnd && (d.text[valueBegin] == ' ' || d.text[valueBegin] == '\t')) ++valueBegin;
-    while (valueEnd > valueBegin && (d.text[valueEnd - 1] == ' ' || d.text[valueEnd - 1] == '\t' ||
-                                     d.text[valueEnd - 1] == '\r')) {
+    while (valueEnd > valueBegin &&
+           (d.text[valueEnd - 1] == ' ' || d.text[valueEnd - 1] == '\t' || d.text[valueEnd - 1] == '\r')) {
         --valueEnd;
     }
     return true;
@@ -378,8 +377,7 @@ bool FieldKind(const std::string& key, PersonalKind& kind) {
 
 bool ComputerNameKey(const std::string& key) {
     return OneOf(key, {"machine name", "computer name", "computername", "computer-name", "nom de l'ordinateur",
-                       "nom de la machine", "host name", "hostname", "nom de l'hôte", "nom de l’hôte",
-                       "nom d'hôte"});
+                       "nom de la machine", "host name", "hostname", "nom de l'hôte", "nom de l’hôte", "nom d'hôte"});
 }
 
 bool UserNameKey(const std::string& key) {
@@ -398,8 +396,7 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
         return;
     }
     // Version numbers look like addresses: "Driver Version: 1.0.0.1".
-    bool versionLine = section == SectionId::Version ||
-                       (keyed && key.find("version") != std::string::npos) ||
+    bool versionLine = section == SectionId::Version || (keyed && key.find("version") != std::string::npos) ||
                        d.folded.find("version=") != std::string::npos;
     for (std::size_t i = 0; i < t.size();) {
         char c = t[i];
@@ -412,8 +409,7 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
         if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != ':' && prev != '.') {
             std::size_t at = i, groups = 0;
             char sep = 0;
-            while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) &&
-                   (at + 2 == t.size() || !IsHex(t[at + 2]))) {
+            while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) && (at + 2 == t.size() || !IsHex(t[at + 2]))) {
                 ++groups;
                 at += 2;
                 if (at < t.size() && (t[at] == '-' || t[at] == ':') && (sep == 0 || t[at] == sep) &&
@@ -431,10 +427,12 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
                 auto group = [&](std::size_t g) { return std::string_view(t).substr(i + g * 3, 2); };
                 if (groups == 6) {
                     found = true;
-                } else if (groups == 14 && group(0) == "00" && group(1) == "01" && group(2) == "00" && group(3) == "01") {
+                } else if (groups == 14 && group(0) == "00" && group(1) == "01" && group(2) == "00" &&
+                           group(3) == "01") {
                     macFrom = 8;  // DUID-LLT: type, hardware type, time, address
                     found = true;
-                } else if (groups == 10 && group(0) == "00" && group(1) == "03" && group(2) == "00" && group(3) == "01") {
+                } else if (groups == 10 && group(0) == "00" && group(1) == "03" && group(2) == "00" &&
+                           group(3) == "01") {
                     macFrom = 4;  // DUID-LL
                     found = true;
                 }
@@ -444,8 +442,8 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
                         std::string_view h = group(macFrom + g);
                         mac[g] = static_cast<std::uint8_t>(HexDigit(h[0]) << 4 | HexDigit(h[1]));
                     }
-                    spans.push_back(Span{i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress,
-                                         CanonicalBytes(mac, 6)});
+                    spans.push_back(
+                        Span{i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress, CanonicalBytes(mac, 6)});
                 }
                 i = at;
                 continue;
@@ -677,9 +675,8 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
             for (const auto& name : names_) FindName(s.decoded, name.first, name.second, s.spans);
         }
         // The earliest, then the longest, of overlapping texts wins.
-        std::sort(s.spans.begin(), s.spans.end(), [](const Span& a, const Span& b) {
-            return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
-        });
+        std::sort(s.spans.begin(), s.spans.end(),
+                  [](const Span& a, const Span& b) { return a.begin != b.begin ? a.begin < b.begin : a.end > b.end; });
         std::size_t from = 0, done = 0;  // line bytes written; decoded text covered
         std::size_t delta = 0;
         bool wide = line.encoding != LineEncoding::Bytes8;
@@ -712,7 +709,8 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
         }
         out.append(line.bytes, from, std::string::npos);
         if (line.endBytes == 1) out += '\n';
-        if (line.endBytes == 2) out += line.encoding == LineEncoding::Utf16BE ? std::string("\0\n", 2) : std::string("\n\0", 2);
+        if (line.endBytes == 2)
+            out += line.encoding == LineEncoding::Utf16BE ? std::string("\0\n", 2) : std::string("\n\0", 2);
         if (!write(out)) return false;
     }
     return true;

@@ -28,7 +28,7 @@ namespace rigsight_reader {
 
 struct RedactOptions {
     ReadOptions read;
-    std::string key;                        // empty: numbered pseudonyms
+    std::string key;                         // empty: numbered pseudonyms
     std::vector<std::string> keptAddresses;  // as the report writes them
 };
 
@@ -63,7 +63,7 @@ private:
     Pseudonyms pseudonyms_;
     RedactionCounts counts_;
     std::vector<std::pair<std::string, PersonalKind>> names_;  // folded names to find everywhere
-    std::set<std::string> kept_;                                // canonical kept addresses
+    std::set<std::string> kept_;                               // canonical kept addresses
 };
 
 // Both passes over bytes in memory.

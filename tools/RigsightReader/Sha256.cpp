@@ -25,9 +25,10 @@ Sha256::Sha256()
 
 void Sha256::Block(const std::uint8_t* block) {
     std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-        w[i] = (std::uint32_t{block[i * 4]} << 24) | (std::uint32_t{block[i * 4 + 1]} << 16) |
-               (std::uint32_t{block[i * 4 + 2]} << 8) | std::uint32_t{block[i * 4 + 3]};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint8_t* b = block + i * 4;
+        w[i] = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+               std::uint32_t{b[3]};
     }
     for (int i = 16; i < 64; ++i) {
         std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
