@@ -353,3 +353,20 @@ TEST(Redactor, LinesSplitAsBefore) {
     EXPECT_EQ(Findings(r.after), Findings(r.before));
     EXPECT_EQ(r.copy.find("192.168.1.2"), std::string::npos);
 }
+
+// A report that changed between the two passes: what the second one meets
+// is replaced too.
+TEST(Redactor, SecondPassReplacesWhatTheFirstDidNotSee) {
+    std::string first = Section(14, "IPCONFIG RESULTS", {"   IPv4 Address. . . : 192.168.1.23"});
+    std::string second = Section(14, "IPCONFIG RESULTS", {"   IPv4 Address. . . : 192.168.1.23 10.1.2.3"});
+    Redactor redactor{RedactOptions()};
+    MemorySource learn(first);
+    redactor.Learn(learn);
+    MemorySource write(second);
+    std::string copy;
+    redactor.Write(write, [&](std::string_view piece) {
+        copy.append(piece.data(), piece.size());
+        return true;
+    });
+    EXPECT_EQ(copy, Section(14, "IPCONFIG RESULTS", {"   IPv4 Address. . . : 198.51.100.1 198.51.100.2"}));
+}

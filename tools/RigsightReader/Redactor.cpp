@@ -684,8 +684,15 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
         bool any = false;
         for (const Span& span : s.spans) {
             if (span.begin < done) continue;
+            if (kept_.count(span.canonical) != 0) continue;
             const std::string* pseudonym = pseudonyms_.Find(span.kind, span.canonical);
-            if (pseudonym == nullptr) continue;  // kept, or not seen in the first pass
+            if (pseudonym == nullptr) {
+                // Not there in the first pass (the file changed in between):
+                // replaced all the same, with a pseudonym of its own.
+                pseudonyms_.Add(span.kind, span.canonical);
+                pseudonyms_.Assign();
+                pseudonym = pseudonyms_.Find(span.kind, span.canonical);
+            }
             std::size_t b = s.decoded.offset[span.begin], e = s.decoded.offset[span.end];
             out.append(line.bytes, from, b - from);
             for (char c : *pseudonym) {
