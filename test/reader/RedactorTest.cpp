@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Decode.h"
+#include "PersonalText.h"
 #include "ReaderTestSupport.h"
 #include "Redactor.h"
 #include "Sha256.h"

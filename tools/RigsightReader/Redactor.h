@@ -69,8 +69,4 @@ private:
 // Both passes over bytes in memory.
 std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts = nullptr);
 
-// Text folded to one letter case (ASCII, Latin-1, Latin Extended-A, Greek,
-// Cyrillic), with every character keeping its length in UTF-8.
-std::string FoldCase(std::string_view utf8);
-
 }  // namespace rigsight_reader

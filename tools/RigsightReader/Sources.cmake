@@ -3,5 +3,5 @@
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
   Reader.cpp ReportFile.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp)
-list(APPEND RIGSIGHT_READER_SOURCES Pseudonyms.cpp RedactCli.cpp Redactor.cpp Sha256.cpp)
+list(APPEND RIGSIGHT_READER_SOURCES PersonalText.cpp Pseudonyms.cpp RedactCli.cpp Redactor.cpp Sha256.cpp)
 list(TRANSFORM RIGSIGHT_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
