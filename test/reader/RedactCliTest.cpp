@@ -132,16 +132,12 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
 }
 
-// A computer named like a part of a game host's name ("patch") would change
-// the findings (the hosts file would no longer name the host): no copy is
-// written then.
+// A computer named like a word the reader reads ("displayName") would change
+// the findings (the antivirus product would be gone): no copy is written then.
 TEST(RedactCli, NoCopyThatReadsDifferently) {
     ScratchDir dir;
-    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 patch"}) +
-                         Section(14, "HOSTS FILE RESULTS", {"203.0.113.99    patch.vaelmoor.invalid", "# "}) +
-                         Section(14, "PING RESULTS",
-                                 {"pinging: patch.vaelmoor.invalid  ",
-                                  "Pinging patch.vaelmoor.invalid [203.0.113.99] with 32 bytes of data:"}) +
+    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 displayName"}) +
+                         Section(14, "HAS ANTIVIRUS RESULTS", {"displayName=Windows Defender", "productState=397568"}) +
                          Section(7, "VERSION", {"1.5"});
     WriteFile(dir / "r.txt", report);
     CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
@@ -149,4 +145,25 @@ TEST(RedactCli, NoCopyThatReadsDifferently) {
     EXPECT_NE(r.err.find("would not give the same findings"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
+}
+
+// A computer named like a part of a game host's name ("patch"): the host's
+// name stays whole wherever it stands, the computer's own name is replaced.
+TEST(RedactCli, GameHostNamesStayWhole) {
+    ScratchDir dir;
+    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 patch"}) +
+                         Section(14, "HOSTS FILE RESULTS", {"203.0.113.99    patch.vaelmoor.invalid", "# "}) +
+                         Section(19, "LAUNCHER LOG", {"patch server patch.vaelmoor.invalid: reset", "#  "}) +
+                         Section(14, "PING RESULTS",
+                                 {"pinging: patch.vaelmoor.invalid  ",
+                                  "Pinging patch.vaelmoor.invalid [203.0.113.99] with 32 bytes of data:"}) +
+                         Section(7, "VERSION", {"1.5"});
+    WriteFile(dir / "r.txt", report);
+    CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string copy = ReadFile(dir / "x.txt");
+    EXPECT_NE(copy.find("Host Name:                 PC1\r\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("203.0.113.99    patch.vaelmoor.invalid\r\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("PC1 server patch.vaelmoor.invalid: reset"), std::string::npos) << copy;
+    EXPECT_EQ(Cli({"--json", dir / "x.txt"}).status, 1);  // the redirect is still found
 }

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource original(bytes);
     Triage before = ReadReport(original, options.read);
     options.keptAddresses = GameHostAddresses(before.facts);
+    options.keptNames = GameHostNames(before.facts);
     RedactionCounts counts;
     std::string copy = RedactBytes(bytes, options, &counts);
     MemorySource redacted(copy);

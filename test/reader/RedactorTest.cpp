@@ -55,6 +55,7 @@ Redacted RedactReport(const std::string& bytes, int codePage, const std::string&
     options.read = read;
     options.key = key;
     options.keptAddresses = GameHostAddresses(r.before.facts);
+    options.keptNames = GameHostNames(r.before.facts);
     r.copy = RedactBytes(bytes, options, &r.counts);
     r.after = Read(r.copy, read, &after);
     r.linesBefore = before.lines;

@@ -139,6 +139,7 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
     options.read = a.read;
     options.key = a.key;
     options.keptAddresses = GameHostAddresses(original.facts);
+    options.keptNames = GameHostNames(original.facts);
     Redactor redactor(options);
     {
         ReportFile first(a.report);

@@ -192,7 +192,27 @@ private:
     SectionId pendingId_ = SectionId::DxDiag;
 };
 
+// Drops the names (spans from `from` on) that stand inside a kept text.
+void KeepNamesIn(const Decoded& d, const std::vector<std::string>& kept, std::vector<Span>& spans, std::size_t from) {
+    for (const std::string& text : kept) {
+        for (std::size_t at = d.folded.find(text); at != std::string::npos; at = d.folded.find(text, at + 1)) {
+            std::size_t end = at + text.size();
+            auto inside = [&](const Span& s) { return s.begin < end && s.end > at; };
+            spans.erase(std::remove_if(spans.begin() + static_cast<std::ptrdiff_t>(from), spans.end(), inside),
+                        spans.end());
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> GameHostNames(const Facts& facts) {
+    std::vector<std::string> out;
+    for (const PingHost& h : facts.hosts) {
+        if (!h.host.empty()) out.push_back(h.host);
+    }
+    return out;
+}
 
 std::vector<std::string> GameHostAddresses(const Facts& facts) {
     std::vector<std::string> out;
@@ -212,6 +232,7 @@ struct Redactor::State {
 };
 
 Redactor::Redactor(RedactOptions options) : options_(std::move(options)), pseudonyms_(options_.key) {
+    for (const std::string& name : options_.keptNames) keptNames_.push_back(FoldCase(name));
     for (const std::string& address : options_.keptAddresses) {
         Decoded d;
         d.text = address;
@@ -283,7 +304,9 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
         s.spans.clear();
         if (!s.sections.Structural(s.decoded.text)) {
             ScanLine(s.decoded, s.sections.id(), s.spans);
+            std::size_t before = s.spans.size();
             for (const auto& name : names_) FindName(s.decoded, name.first, name.second, s.spans);
+            if (s.spans.size() > before) KeepNamesIn(s.decoded, keptNames_, s.spans, before);
         }
         // The earliest, then the longest, of overlapping texts wins.
         std::sort(s.spans.begin(), s.spans.end(),

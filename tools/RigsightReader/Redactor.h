@@ -30,6 +30,7 @@ struct RedactOptions {
     ReadOptions read;
     std::string key;                         // empty: numbered pseudonyms
     std::vector<std::string> keptAddresses;  // as the report writes them
+    std::vector<std::string> keptNames;      // texts no name is replaced in (the game hosts' names)
 };
 
 struct RedactionCounts {
@@ -39,6 +40,10 @@ struct RedactionCounts {
 
 // The addresses ping resolved the game hosts to: evidence, kept in the copy.
 std::vector<std::string> GameHostAddresses(const Facts& facts);
+// The game hosts' names: a user or computer name inside one ("patch" in
+// patch.vaelmoor.invalid) stays there, so that the hosts file and the log
+// still name the host.
+std::vector<std::string> GameHostNames(const Facts& facts);
 
 class Redactor {
 public:
@@ -63,7 +68,8 @@ private:
     Pseudonyms pseudonyms_;
     RedactionCounts counts_;
     std::vector<std::pair<std::string, PersonalKind>> names_;  // folded names to find everywhere
-    std::set<std::string> kept_;                               // canonical kept addresses
+    std::set<std::string> kept_;
+    std::vector<std::string> keptNames_;  // folded                               // canonical kept addresses
 };
 
 // Both passes over bytes in memory.
