@@ -33,11 +33,21 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
+// The six reports in English, German, French and Spanish and from Wine that
+// the expectations below are stated from, named one by one: the fixtures
+// folder holds more reports than these.
+std::vector<std::string> SixFixtures(std::vector<std::string> args) {
+    for (const char* name : {"de-win11.txt", "en-win10.txt", "es-ping.txt", "fr-win10.txt", "wine32-real.txt",
+                             "wine64-real.txt"}) {
+        args.push_back(FixturePath(name));
+    }
+    return args;
+}
+
 }  // namespace
 
 TEST(SummaryCli, JsonCoreOverTheFixtures) {
-    // The six fixtures (the folder's *.txt; expected/ holds none).
-    CliResult r = Cli({"--summary", "--json", "--codepage", "850", READER_FIXTURES});
+    CliResult r = Cli(SixFixtures({"--summary", "--json", "--codepage", "850"}));
     EXPECT_EQ(r.status, 1) << r.err;  // fail findings, every file a report
     const std::string& j = r.out;
     // The stable core's keys in their order.
@@ -133,7 +143,7 @@ TEST(SummaryCli, WrongCommandLinesAndWriteErrors) {
 
 TEST(SummaryCli, PageIsSelfContained) {
     ScratchDir dir;
-    CliResult r = Cli({"--summary", "--html", dir / "summary.html", READER_FIXTURES});
+    CliResult r = Cli(SixFixtures({"--summary", "--html", dir / "summary.html"}));
     EXPECT_EQ(r.status, 1) << r.err;
     std::string page = ReadFile(dir / "summary.html");
     ASSERT_FALSE(page.empty());

@@ -17,6 +17,8 @@ add_executable(ReaderTests
   ${READER_TEST_DIR}/ReportQueueTest.cpp
   ${READER_TEST_DIR}/RobustnessTest.cpp
   ${READER_TEST_DIR}/RulesTest.cpp
+  ${READER_TEST_DIR}/RedactCliTest.cpp
+  ${READER_TEST_DIR}/RedactorTest.cpp
   ${READER_TEST_DIR}/SectionsTest.cpp
   ${READER_TEST_DIR}/SummaryCliTest.cpp
   ${READER_TEST_DIR}/SummaryTest.cpp)
@@ -49,10 +51,16 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(ReaderFuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(ReaderFuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(ReaderFuzz PRIVATE Threads::Threads)
+  add_executable(RedactFuzz ${READER_TEST_DIR}/RedactFuzz.cpp ${RIGSIGHT_READER_SOURCES})
+  target_include_directories(RedactFuzz PRIVATE ${READER_DIR} ${GATEWRIGHT_ROOT}/tools/Rigsight)
+  target_compile_options(RedactFuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(RedactFuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(RedactFuzz PRIVATE Threads::Threads)
   set(READER_FUZZ_SECONDS 30 CACHE STRING "Time of the fuzz run in the test suite")
+  # The targets share the time.
   add_test(NAME reader.fuzz
-    COMMAND bash ${READER_TEST_DIR}/fuzz-run.sh $<TARGET_FILE:ReaderFuzz> ${READER_TEST_DIR}/fixtures
-            ${READER_FUZZ_SECONDS})
+    COMMAND bash ${READER_TEST_DIR}/fuzz-run.sh ${READER_TEST_DIR}/fixtures ${READER_FUZZ_SECONDS}
+            $<TARGET_FILE:ReaderFuzz> $<TARGET_FILE:RedactFuzz>)
   set_tests_properties(reader.fuzz PROPERTIES TIMEOUT 300)
 else()
   message(STATUS "RigsightReader: no fuzz target, the compiler is not clang")

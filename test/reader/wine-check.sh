@@ -70,5 +70,15 @@ echo "$text" | grep -q 'FAIL  hosts-file-redirect' || problem "text: no hosts-fi
 grep -q '<svg' "$work/page.html" 2>/dev/null || problem "no HTML page with a chart"
 [ ! -e "$work/page.html.sections.tmp" ] || problem "the spool file was left behind"
 
+# Redacted copies, byte for byte the native build's (fixtures/personal/expected).
+for name in en-personal de-personal fr-personal; do
+  case $name in en-*) page=437 ;; *) page=850 ;; esac
+  "$wine_run" "$exe" --redact "$work/$name.txt" --codepage $page "personal/$name.txt" >/dev/null ||
+    problem "$name: --redact failed"
+  cmp -s "$work/$name.txt" "personal/expected/$name.txt" || problem "$name: the redacted copy differs from the native one"
+done
+"$wine_run" "$exe" --redact "$work/keyed.txt" --redact-key k1 personal/en-personal.txt >/dev/null
+cmp -s "$work/keyed.txt" personal/expected/en-personal.key-k1.txt || problem "the keyed redacted copy differs from the native one"
+
 [ $problems = 0 ] && echo "wine-check: RigsightReader.exe gives the native results"
 exit $((problems > 0))

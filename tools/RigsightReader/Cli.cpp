@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Reader.h"
+#include "RedactCli.h"
 #include "ReportFile.h"
 #include "ReportQueue.h"
 #include "SummaryCli.h"
@@ -22,6 +23,7 @@ const char kUsage[] =
     "usage: RigsightReader [--codepage N] [--ansi-codepage N] [--html FILE] [--json] REPORT\n"
     "       RigsightReader --json [--jobs N] [--codepage N] FILE... | -\n"
     "       RigsightReader --summary [--json] [--html FILE] [--jobs N] PATH... (reports, folders, -)\n"
+    "       RigsightReader --redact OUT [--redact-key KEY] [--codepage N] REPORT\n"
     "Reads a report.txt of Rigsight and prints a support triage: facts and findings (fail, warn, info).\n"
     "  --json           one JSON document per report, one per line (JSON Lines for several files)\n"
     "  --html FILE      also write a self-contained HTML page with charts and the raw sections\n"
@@ -240,6 +242,7 @@ int ReadSingle(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (IsRedactCommand(args)) return RunRedact(args, out, err);
     auto end = std::find(args.begin(), args.end(), "--");
     if (std::find(args.begin(), end, "--summary") != end) return RunSummary(args, in, out, err);
     Options o;

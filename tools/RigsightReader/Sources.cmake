@@ -2,7 +2,9 @@
 # CMakeLists) and the native one (native/CMakeLists.txt).
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
-  Reader.cpp ReportFile.cpp ReportQueue.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp)
-list(APPEND RIGSIGHT_READER_SOURCES
-  ReportDay.cpp ReportPaths.cpp Summary.cpp SummaryAdapter.cpp SummaryCli.cpp SummaryHtml.cpp SummaryText.cpp)
+  Reader.cpp ReportFile.cpp ReportQueue.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp
+  # --summary
+  ReportDay.cpp ReportPaths.cpp Summary.cpp SummaryAdapter.cpp SummaryCli.cpp SummaryHtml.cpp SummaryText.cpp
+  # --redact
+  PersonalText.cpp Pseudonyms.cpp RedactCli.cpp Redactor.cpp Sha256.cpp)
 list(TRANSFORM RIGSIGHT_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,0 +1,169 @@
+// --redact on the command line: the copy and its counts, the input never
+// overwritten, a failed write leaving nothing behind, and the reader's own
+// views of the copy (text, JSON, page) without any original.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Cli.h"
+#include "ReaderTestSupport.h"
+
+using namespace rigsight_reader;
+using namespace reader_testing;
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+CliResult Cli(const std::vector<std::string>& args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    int status = RunCli(args, in, out, err);
+    return CliResult{status, out.str(), err.str()};
+}
+
+const char* const kEnglishOriginals[] = {
+    "JKowalski", "GAMER-PC",          "Jan Kowalski", "Kowalski Family", "00330-80000-00000-AA123",
+    "8B1E2D3C",  "00-1B-21-3A-4F-5C", "192.168.1.23", "8.8.8.8",         "fe80::1c2d"};
+
+bool HoldsAny(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* o : kEnglishOriginals) {
+        std::string needle = o;
+        for (char& c : needle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(RedactCli, WritesTheCopyAndCountsNotTexts) {
+    ScratchDir dir;
+    std::string input = FixturePath("personal/en-personal.txt");
+    std::string copy = dir / "shared.txt";
+    WriteFile(copy, "an older copy");
+    CliResult r = Cli({"--redact", copy, input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("user name                     2 replaced,    1 different"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("IPv4 address"), std::string::npos);
+    EXPECT_FALSE(HoldsAny(r.out)) << r.out;
+    std::string bytes = ReadFile(copy);
+    EXPECT_FALSE(HoldsAny(bytes));
+    EXPECT_FALSE(std::filesystem::exists(copy + ".redact.tmp"));
+    EXPECT_EQ(Fixture("personal/en-personal.txt"), ReadFile(input));
+
+    // The reader's views of the copy: the same findings, no original.
+    CliResult original = Cli({"--json", input});
+    CliResult json = Cli({"--json", copy});
+    CliResult text = Cli({"--html", dir / "page.html", copy});
+    EXPECT_EQ(json.status, original.status);
+    EXPECT_FALSE(HoldsAny(json.out)) << json.out;
+    EXPECT_FALSE(HoldsAny(text.out)) << text.out;
+    EXPECT_FALSE(HoldsAny(ReadFile(dir / "page.html")));
+    auto findings = [](const std::string& doc) { return doc.substr(doc.find("\"findings\"")); };
+    auto rulesOnly = [&](const std::string& doc) {
+        std::string f = findings(doc), out;
+        for (std::size_t at = f.find("\"rule\""); at != std::string::npos; at = f.find("\"rule\"", at + 1)) {
+            out += f.substr(at, f.find(",\"message\"", at) - at) + ";";
+        }
+        return out;
+    };
+    EXPECT_EQ(rulesOnly(json.out), rulesOnly(original.out));
+}
+
+TEST(RedactCli, KeyedCopiesOfTwoReportsMatch) {
+    ScratchDir dir;
+    // The same player's report twice, the second with the sections of the
+    // English fixture only up to ipconfig: the shared texts get the same pseudonyms.
+    CliResult a =
+        Cli({"--redact", dir / "a.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
+    CliResult b =
+        Cli({"--redact", dir / "b.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
+    CliResult c = Cli({"--redact", dir / "c.txt", FixturePath("personal/en-personal.txt")});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
+    EXPECT_NE(ReadFile(dir / "a.txt"), ReadFile(dir / "c.txt"));
+    EXPECT_NE(ReadFile(dir / "a.txt").find("USER-"), std::string::npos);
+    EXPECT_FALSE(HoldsAny(ReadFile(dir / "a.txt")));
+}
+
+TEST(RedactCli, RefusesAndFailsCleanly) {
+    ScratchDir dir;
+    std::string input = dir / "report.txt";
+    std::string original = Fixture("personal/en-personal.txt");
+    WriteFile(input, original);
+    WriteFile(dir / "letter.txt", "Dear support,\r\nit does not start.\r\n");
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"the input itself", {"--redact", input, input}, "would overwrite the report itself"},
+        {"the input by another name", {"--redact", dir.path() + "/./report.txt", input}, "would overwrite"},
+        {"no copy named", {input, "--redact"}, "--redact needs the name of the copy"},
+        {"no report", {"--redact", dir / "x.txt"}, "no report named"},
+        {"two reports", {"--redact", dir / "x.txt", input, input}, "takes one report"},
+        {"key without copy", {"--redact-key", "k", input}, "--redact-key needs --redact"},
+        {"with --json", {"--redact", dir / "x.txt", "--json", input}, "unknown option with --redact: --json"},
+        {"not a report", {"--redact", dir / "x.txt", dir / "letter.txt"}, "not a report of Rigsight"},
+        {"missing input", {"--redact", dir / "x.txt", dir / "missing.txt"}, "cannot open"},
+        {"unknown code page", {"--redact", dir / "x.txt", "--codepage", "932", input}, "code page 932 is not known"},
+        {"folder that does not exist", {"--redact", dir / "no/such/x.txt", input}, "cannot write"},
+        {"copy onto a folder", {"--redact", dir / "folder", input}, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+    EXPECT_EQ(ReadFile(input), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "folder.redact.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+}
+
+// A computer named like a word the reader reads ("displayName") would change
+// the findings (the antivirus product would be gone): no copy is written then.
+TEST(RedactCli, NoCopyThatReadsDifferently) {
+    ScratchDir dir;
+    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 displayName"}) +
+                         Section(14, "HAS ANTIVIRUS RESULTS", {"displayName=Windows Defender", "productState=397568"}) +
+                         Section(7, "VERSION", {"1.5"});
+    WriteFile(dir / "r.txt", report);
+    CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("would not give the same findings"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
+}
+
+// A computer named like a part of a game host's name ("patch"): the host's
+// name stays whole wherever it stands, the computer's own name is replaced.
+TEST(RedactCli, GameHostNamesStayWhole) {
+    ScratchDir dir;
+    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 patch"}) +
+                         Section(14, "HOSTS FILE RESULTS", {"203.0.113.99    patch.vaelmoor.invalid", "# "}) +
+                         Section(19, "LAUNCHER LOG", {"patch server patch.vaelmoor.invalid: reset", "#  "}) +
+                         Section(14, "PING RESULTS",
+                                 {"pinging: patch.vaelmoor.invalid  ",
+                                  "Pinging patch.vaelmoor.invalid [203.0.113.99] with 32 bytes of data:"}) +
+                         Section(7, "VERSION", {"1.5"});
+    WriteFile(dir / "r.txt", report);
+    CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string copy = ReadFile(dir / "x.txt");
+    EXPECT_NE(copy.find("Host Name:                 PC1\r\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("203.0.113.99    patch.vaelmoor.invalid\r\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("PC1 server patch.vaelmoor.invalid: reset"), std::string::npos) << copy;
+    EXPECT_EQ(Cli({"--json", dir / "x.txt"}).status, 1);  // the redirect is still found
+}

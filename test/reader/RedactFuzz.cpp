@@ -1,0 +1,35 @@
+// libFuzzer target for the redactor: any bytes, any code page, with and
+// without a key. The copy must split into as many lines as the input, and
+// be a report whenever the input was one.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Reader.h"
+#include "Redactor.h"
+
+using namespace rigsight_reader;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int kPages[] = {437, 850, 858, 1250, 1252, 28591, 65001};
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    RedactOptions options;
+    if (size > 0) {
+        options.read.oemCodePage = kPages[data[0] % 7];
+        if (data[0] & 0x80) options.key = "fuzz";
+    }
+    MemorySource original(bytes);
+    Triage before = ReadReport(original, options.read);
+    options.keptAddresses = GameHostAddresses(before.facts);
+    options.keptNames = GameHostNames(before.facts);
+    RedactionCounts counts;
+    std::string copy = RedactBytes(bytes, options, &counts);
+    MemorySource redacted(copy);
+    Triage after = ReadReport(redacted, options.read);
+    if (before.facts.isReport && !after.facts.isReport) std::abort();
+    if (after.facts.lines != before.facts.lines) std::abort();
+    // Nothing to replace leaves every byte as it was.
+    bool none = std::all_of(counts.replaced.begin(), counts.replaced.end(), [](std::int64_t n) { return n == 0; });
+    if (none && copy != bytes) std::abort();
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include "Pseudonyms.h"
+
+#include <cstdio>
+
+#include "Sha256.h"
+#include "TextUtil.h"
+
+namespace rigsight_reader {
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count, bool upper) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    if (upper) {
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::uint8_t HexValue(char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); }
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) << 4 | HexValue(hex[i + 1])));
+    }
+    return out;
+}
+
+// Private in the sense of "the player's side or the provider's inside":
+// RFC 1918, link-local and the providers' shared range (RFC 6598).
+bool PrivateIpv4(const std::vector<std::uint8_t>& a) {
+    return a[0] == 10 || (a[0] == 172 && (a[1] & 0xF0) == 16) || (a[0] == 192 && a[1] == 168) ||
+           (a[0] == 169 && a[1] == 254) || (a[0] == 100 && (a[1] & 0xC0) == 64);
+}
+
+// Link-local, unique-local and the old site-local ranges.
+bool PrivateIpv6(const std::vector<std::uint8_t>& a) {
+    return (a[0] == 0xFE && (a[1] & 0x80) == 0x80) || (a[0] & 0xFE) == 0xFC;
+}
+
+// An IPv6 address of sixteen bytes in the short form (RFC 5952).
+std::string Ipv6Text(const std::array<std::uint16_t, 8>& groups) {
+    int bestAt = -1, bestLength = 1;
+    for (int i = 0; i < 8;) {
+        if (groups[static_cast<std::size_t>(i)] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && groups[static_cast<std::size_t>(j)] == 0) ++j;
+        if (j - i > bestLength) {
+            bestAt = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        if (i == bestAt) {
+            out += "::";
+            i += bestLength - 1;
+            continue;
+        }
+        if (!out.empty() && out.back() != ':') out += ':';
+        char part[8];
+        static_cast<void>(
+            std::snprintf(part, sizeof part, "%x", static_cast<unsigned>(groups[static_cast<std::size_t>(i)])));
+        out += part;
+    }
+    return out;
+}
+
+std::string CanonicalOfIpv6(const std::array<std::uint16_t, 8>& groups) {
+    std::uint8_t bytes[16];
+    for (std::size_t i = 0; i < 8; ++i) {
+        bytes[i * 2] = static_cast<std::uint8_t>(groups[i] >> 8);
+        bytes[i * 2 + 1] = static_cast<std::uint8_t>(groups[i] & 0xFF);
+    }
+    return CanonicalBytes(bytes, 16);
+}
+
+const char* NamePrefix(PersonalKind kind) {
+    switch (kind) {
+        case PersonalKind::UserName:
+            return "USER";
+        case PersonalKind::ComputerName:
+            return "PC";
+        case PersonalKind::MachineId:
+            return "{MACHINE-ID-";
+        case PersonalKind::RegisteredOwner:
+            return "OWNER";
+        case PersonalKind::RegisteredOrganization:
+            return "ORG";
+        default:
+            return "PRODUCT-ID-";
+    }
+}
+
+}  // namespace
+
+const char* PersonalKindName(PersonalKind kind) {
+    switch (kind) {
+        case PersonalKind::UserName:
+            return "user name";
+        case PersonalKind::ComputerName:
+            return "computer name";
+        case PersonalKind::MachineId:
+            return "Machine Id";
+        case PersonalKind::RegisteredOwner:
+            return "Registered Owner";
+        case PersonalKind::RegisteredOrganization:
+            return "Registered Organization";
+        case PersonalKind::ProductId:
+            return "Product ID";
+        case PersonalKind::MacAddress:
+            return "MAC address";
+        case PersonalKind::Ipv4Address:
+            return "IPv4 address";
+        case PersonalKind::Ipv6Address:
+            return "IPv6 address";
+    }
+    return "";
+}
+
+std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets) { return CanonicalBytes(octets.data(), 4); }
+
+std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count) { return Hex(bytes, count, false); }
+
+void Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
+    Key key(kind, canonical);
+    if (pseudonyms_.emplace(key, std::string()).second) {
+        order_.push_back(key);
+        taken_.insert(canonical);
+    }
+}
+
+// One candidate for key: from the counter without a key (the counter moves
+// on), else from the keyed hash of the original and the attempt.
+std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned attempt, std::string& canonical) const {
+    const PersonalKind kind = key.first;
+    const bool keyed = !key_.empty() && attempt < 64;
+    std::uint8_t hash[32] = {};
+    if (keyed) {
+        std::string message = std::string(PersonalKindName(kind)) + '\0' + key.second + '\0' + std::to_string(attempt);
+        Digest d = HmacSha256(key_, message);
+        for (std::size_t i = 0; i < d.size(); ++i) hash[i] = d[i];
+    } else {
+        ++counter;
+    }
+    const std::uint32_t n = counter;
+    switch (kind) {
+        case PersonalKind::Ipv4Address: {
+            bool isPrivate = PrivateIpv4(FromHex(key.second));
+            std::uint32_t host = keyed ? 1 + (hash[0] | hash[1] << 8) % 254 : n;
+            char text[32];
+            canonical.clear();
+            if (host <= 254) {
+                static_cast<void>(
+                    std::snprintf(text, sizeof text, "%s.%u", isPrivate ? "198.51.100" : "203.0.113", host));
+                canonical = CanonicalIpv4(
+                    {static_cast<std::uint8_t>(isPrivate ? 198 : 203), static_cast<std::uint8_t>(isPrivate ? 51 : 0),
+                     static_cast<std::uint8_t>(isPrivate ? 100 : 113), static_cast<std::uint8_t>(host)});
+            } else if (host - 255 < 256 * 254) {
+                // Past 254 of a kind: the benchmarking range, also never routed.
+                std::uint32_t o = host - 255;
+                static_cast<void>(
+                    std::snprintf(text, sizeof text, "198.%u.%u.%u", isPrivate ? 18U : 19U, o / 254, o % 254 + 1));
+                canonical = CanonicalIpv4({198, static_cast<std::uint8_t>(isPrivate ? 18 : 19),
+                                           static_cast<std::uint8_t>(o / 254), static_cast<std::uint8_t>(o % 254 + 1)});
+            } else {
+                static_cast<void>(std::snprintf(text, sizeof text, "IPV4-%u", host));
+            }
+            if (canonical.empty()) canonical = LowerAscii(text);
+            return text;
+        }
+        case PersonalKind::Ipv6Address: {
+            bool isPrivate = PrivateIpv6(FromHex(key.second));
+            std::array<std::uint16_t, 8> g{0x2001, 0x0db8, static_cast<std::uint16_t>(isPrivate ? 0 : 1), 0, 0, 0,
+                                           0,      0};
+            if (keyed) {
+                for (std::size_t i = 0; i < 4; ++i)
+                    g[4 + i] = static_cast<std::uint16_t>(hash[i * 2] << 8 | hash[i * 2 + 1]);
+            } else {
+                g[6] = static_cast<std::uint16_t>(n >> 16);
+                g[7] = static_cast<std::uint16_t>(n & 0xFFFF);
+            }
+            canonical = CanonicalOfIpv6(g);
+            return Ipv6Text(g);
+        }
+        case PersonalKind::MacAddress: {
+            std::uint32_t last = keyed ? hash[0] : n - 1;
+            if (last > 255) {
+                canonical = "mac-" + std::to_string(n);
+                return "MAC-" + std::to_string(n);
+            }
+            char text[32];
+            static_cast<void>(std::snprintf(text, sizeof text, "00-00-5E-00-53-%02X", last));
+            const std::uint8_t bytes[6] = {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
+            canonical = CanonicalBytes(bytes, 6);
+            return text;
+        }
+        default: {
+            std::string out = NamePrefix(kind);
+            if (keyed) {
+                // 48 bits: reports of different players seldom meet by chance.
+                if (out.back() != '-') out += '-';
+                out += Hex(hash, 6, true);
+            } else {
+                out += std::to_string(n);
+            }
+            if (kind == PersonalKind::MachineId) out += '}';
+            canonical = LowerAscii(out);
+            return out;
+        }
+    }
+}
+
+void Pseudonyms::Assign() {
+    std::vector<Key> keys = order_;
+    if (!key_.empty()) {
+        keys.clear();
+        for (const auto& entry : pseudonyms_) keys.push_back(entry.first);  // sorted: independent of order
+    }
+    std::map<int, std::uint32_t> counters;  // per kind and address class
+    for (const Key& key : keys) {
+        std::string& slot = pseudonyms_[key];
+        if (!slot.empty()) continue;
+        int counterId = static_cast<int>(key.first) * 2;
+        if (key.first == PersonalKind::Ipv4Address && PrivateIpv4(FromHex(key.second))) ++counterId;
+        if (key.first == PersonalKind::Ipv6Address && PrivateIpv6(FromHex(key.second))) ++counterId;
+        std::uint32_t& counter = counters[counterId];
+        for (unsigned attempt = 0;; ++attempt) {
+            std::string canonical;
+            std::string candidate = Make(key, counter, attempt, canonical);
+            if (taken_.insert(canonical).second) {
+                slot = candidate;
+                break;
+            }
+        }
+    }
+}
+
+const std::string* Pseudonyms::Find(PersonalKind kind, const std::string& canonical) const {
+    auto it = pseudonyms_.find(Key(kind, canonical));
+    return it == pseudonyms_.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+}  // namespace rigsight_reader

@@ -1,0 +1,61 @@
+#pragma once
+// The stand-ins of a redacted copy. Each original (in its canonical form:
+// names folded to one letter case, addresses as numbers) gets one pseudonym
+// for the whole copy. Without a key they are numbered in the order the
+// originals first appear (USER1, PC1, 198.51.100.1, ...); with a key they
+// come from HMAC-SHA-256 of the key and the original, so that reports of
+// one player get the same ones whichever order they appear in.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rigsight_reader {
+
+enum class PersonalKind {
+    UserName,
+    ComputerName,
+    MachineId,
+    RegisteredOwner,
+    RegisteredOrganization,
+    ProductId,
+    MacAddress,
+    Ipv4Address,
+    Ipv6Address,
+};
+constexpr std::size_t kPersonalKinds = 9;
+const char* PersonalKindName(PersonalKind kind);
+
+// Addresses in the canonical form used as keys: IPv4 as four octets,
+// IPv6 as sixteen, MACs as six, written as lower-case hex.
+std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets);
+std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count);
+
+class Pseudonyms {
+public:
+    explicit Pseudonyms(std::string key) : key_(std::move(key)) {}
+    // An original seen in the report (the first call fixes its place in the numbering).
+    void Add(PersonalKind kind, const std::string& canonical);
+    // A canonical address that no pseudonym may be (loopback, the game hosts').
+    void Reserve(const std::string& canonical) { taken_.insert(canonical); }
+    // Gives every original added so far its pseudonym.
+    void Assign();
+    // The pseudonym of an original, or null when it was never added.
+    const std::string* Find(PersonalKind kind, const std::string& canonical) const;
+    std::size_t size() const { return pseudonyms_.size(); }
+
+private:
+    using Key = std::pair<PersonalKind, std::string>;
+    std::string Make(const Key& key, std::uint32_t& counter, unsigned attempt, std::string& canonical) const;
+
+    std::string key_;
+    std::vector<Key> order_;
+    std::map<Key, std::string> pseudonyms_;
+    std::set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
+};
+
+}  // namespace rigsight_reader

@@ -1,0 +1,197 @@
+#include "RedactCli.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "Reader.h"
+#include "Redactor.h"
+#include "ReportFile.h"
+
+namespace rigsight_reader {
+
+namespace {
+
+const char kRedactUsage[] =
+    "usage: RigsightReader --redact OUT [--redact-key KEY] [--codepage N] [--ansi-codepage N] REPORT\n"
+    "Writes a copy of REPORT to OUT with the user and computer names, machine and product ids, the registered\n"
+    "owner and organisation, MAC and IP addresses replaced (the game hosts' addresses are kept), and prints how\n"
+    "many of each kind were replaced. With --redact-key the pseudonyms come from the key, so that reports of\n"
+    "one player get the same ones.\n";
+
+struct RedactArgs {
+    std::string out, key, report;
+    ReadOptions read;
+};
+
+bool Number(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 5) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value > 0;
+}
+
+std::string Parse(const std::vector<std::string>& args, RedactArgs& a) {
+    bool haveKey = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (arg == "--redact") {
+            if (!hasValue || args[i + 1].empty()) return "--redact needs the name of the copy";
+            a.out = args[++i];
+        } else if (arg == "--redact-key") {
+            if (!hasValue || args[i + 1].empty()) return "--redact-key needs a key";
+            a.key = args[++i];
+            haveKey = true;
+        } else if (arg == "--codepage" || arg == "--ansi-codepage") {
+            int n = 0;
+            if (!hasValue || !Number(args[++i], n)) return arg + " needs a code page number";
+            (arg == "--codepage" ? a.read.oemCodePage : a.read.ansiCodePage) = n;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + arg;
+        } else if (!a.report.empty()) {
+            return "--redact takes one report";
+        } else {
+            a.report = arg;
+        }
+    }
+    if (haveKey && a.out.empty()) return "--redact-key needs --redact";
+    if (a.report.empty()) return "no report named";
+    return std::string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    std::filesystem::path pa = std::filesystem::weakly_canonical(a, ec);
+    std::filesystem::path pb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && pa == pb;
+}
+
+// Reads a report to its triage; the error for people when it is none.
+std::string ReadTriage(const std::string& path, const ReadOptions& read, Triage& triage) {
+    ReportFile file(path);
+    if (!file.isOpen()) return "cannot open: " + std::generic_category().message(file.openError());
+    triage = ReadReport(file, read);
+    if (file.failed()) return "read error";
+    if (triage.facts.bytes == 0) return "empty file, no report";
+    if (!triage.facts.isReport)
+        return "not a report of Rigsight (no section header or failure notice of the tool in it)";
+    return std::string();
+}
+
+bool SameFindings(const Triage& a, const Triage& b) {
+    return std::equal(a.findings.begin(), a.findings.end(), b.findings.begin(), b.findings.end(),
+                      [](const Finding& x, const Finding& y) { return x.rule == y.rule && x.level == y.level; });
+}
+
+// Writes the copy to temp; the error when it could not.
+std::string WriteCopy(Redactor& redactor, const std::string& report, const std::string& temp) {
+    ReportFile second(report);
+    if (!second.isOpen()) return "cannot open: " + std::generic_category().message(second.openError());
+    std::ofstream copy(temp, std::ios::binary | std::ios::trunc);
+    if (!copy) return "cannot write " + temp;
+    bool complete = redactor.Write(second, [&](std::string_view piece) {
+        copy.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return static_cast<bool>(copy);
+    });
+    copy.close();
+    if (second.failed()) return "read error";
+    if (!complete || !copy) return "cannot write " + temp;
+    return std::string();
+}
+
+}  // namespace
+
+bool IsRedactCommand(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--redact" || a == "--redact-key"; });
+}
+
+int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    RedactArgs a;
+    std::string problem = Parse(args, a);
+    std::string message;
+    if (problem.empty() && !CheckOptions(a.read, message)) problem = message;
+    if (problem.empty() && SameFile(a.out, a.report)) problem = "the copy would overwrite the report itself";
+    std::error_code ec;
+    if (problem.empty() && std::filesystem::is_directory(a.out, ec))
+        problem = "cannot write " + a.out + ": it is a folder";
+    if (!problem.empty()) {
+        err << "RigsightReader: " << problem << "\n" << kRedactUsage;
+        return 2;
+    }
+    auto fail = [&](const std::string& what) {
+        err << "RigsightReader: " << a.report << ": " << what << '\n';
+        return 2;
+    };
+
+    Triage original;
+    std::string error = ReadTriage(a.report, a.read, original);
+    if (!error.empty()) return fail(error);
+
+    RedactOptions options;
+    options.read = a.read;
+    options.key = a.key;
+    options.keptAddresses = GameHostAddresses(original.facts);
+    options.keptNames = GameHostNames(original.facts);
+    Redactor redactor(options);
+    {
+        ReportFile first(a.report);
+        if (!first.isOpen()) return fail("cannot open: " + std::generic_category().message(first.openError()));
+        redactor.Learn(first);
+        if (first.failed()) return fail("read error");
+    }
+
+    // Through a file beside the copy, renamed at the end: a failure leaves
+    // no half copy under the name asked for.
+    const std::string temp = a.out + ".redact.tmp";
+    error = WriteCopy(redactor, a.report, temp);
+    Triage copy;
+    if (error.empty()) {
+        std::string unreadable = ReadTriage(temp, a.read, copy);
+        if (!unreadable.empty()) {
+            error = "the copy does not read as a report (" + unreadable + "); nothing written";
+        } else if (!SameFindings(original, copy) || copy.facts.lines != original.facts.lines) {
+            error =
+                "the copy would not give the same findings (a replaced name is a word the reader needs); nothing "
+                "written";
+        }
+    }
+    if (error.empty()) {
+        std::filesystem::rename(temp, a.out, ec);
+        if (ec && std::filesystem::is_regular_file(a.out)) {
+            // Windows may refuse to rename onto an existing file.
+            std::filesystem::remove(a.out, ec);
+            std::filesystem::rename(temp, a.out, ec);
+        }
+        if (ec) error = "cannot write " + a.out + ": " + ec.message();
+    }
+    if (!error.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return fail(error);
+    }
+
+    const RedactionCounts& counts = redactor.counts();
+    out << "Redacted copy of " << a.report << " written to " << a.out << " (" << copy.facts.bytes << " bytes, "
+        << copy.facts.lines << " lines, the same findings)\n";
+    for (std::size_t k = 0; k < kPersonalKinds; ++k) {
+        char row[96];
+        static_cast<void>(std::snprintf(row, sizeof row, "  %-24s %6lld replaced, %4lld different\n",
+                                        PersonalKindName(static_cast<PersonalKind>(k)),
+                                        static_cast<long long>(counts.replaced[k]),
+                                        static_cast<long long>(counts.distinct[k])));
+        out << row;
+    }
+    out << "  kept: loopback, masks, multicast and the game hosts' addresses (" << options.keptAddresses.size()
+        << ")\n";
+    return 0;
+}
+
+}  // namespace rigsight_reader

@@ -1,0 +1,78 @@
+#pragma once
+// A copy of a report with the player's personal data replaced by
+// pseudonyms: the Windows user name and the computer name wherever they
+// appear (any letter case), DxDiag's Machine Id, systeminfo's Registered
+// Owner, Registered Organization and Product ID, MAC addresses (also inside
+// DHCPv6 DUIDs) and IPv4/IPv6 addresses but loopback, masks, multicast and
+// the game hosts' own addresses.
+//
+// Two passes over the bytes: the first learns the names and collects the
+// originals, the second writes the copy. Each line keeps its encoding (code
+// page, UTF-8 or UTF-16) and every byte outside a replaced text; header and
+// failure-notice lines are never touched, so the copy reads as a report.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ByteSource.h"
+#include "Facts.h"
+#include "Pseudonyms.h"
+#include "Reader.h"
+
+namespace rigsight_reader {
+
+struct RedactOptions {
+    ReadOptions read;
+    std::string key;                         // empty: numbered pseudonyms
+    std::vector<std::string> keptAddresses;  // as the report writes them
+    std::vector<std::string> keptNames;      // texts no name is replaced in (the game hosts' names)
+};
+
+struct RedactionCounts {
+    std::array<std::int64_t, kPersonalKinds> replaced{};  // texts replaced
+    std::array<std::int64_t, kPersonalKinds> distinct{};  // different originals among them
+};
+
+// The addresses ping resolved the game hosts to: evidence, kept in the copy.
+std::vector<std::string> GameHostAddresses(const Facts& facts);
+// The game hosts' names: a user or computer name inside one ("patch" in
+// patch.vaelmoor.invalid) stays there, so that the hosts file and the log
+// still name the host.
+std::vector<std::string> GameHostNames(const Facts& facts);
+
+class Redactor {
+public:
+    explicit Redactor(RedactOptions options);
+    ~Redactor();
+    Redactor(const Redactor&) = delete;
+    Redactor& operator=(const Redactor&) = delete;
+
+    // First pass.
+    void Learn(ByteSource& source);
+    // Second pass, over the same bytes; write gets the copy piece by piece
+    // and returns false to stop (a failed write). False when it stopped.
+    bool Write(ByteSource& source, const std::function<bool(std::string_view)>& write);
+
+    const RedactionCounts& counts() const { return counts_; }
+    // The pseudonym an original got (canonical form, see Pseudonyms.h), for tests.
+    const Pseudonyms& pseudonyms() const { return pseudonyms_; }
+
+private:
+    struct State;
+    RedactOptions options_;
+    Pseudonyms pseudonyms_;
+    RedactionCounts counts_;
+    std::vector<std::pair<std::string, PersonalKind>> names_;  // folded names to find everywhere
+    std::set<std::string> kept_;
+    std::vector<std::string> keptNames_;  // folded                               // canonical kept addresses
+};
+
+// Both passes over bytes in memory.
+std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts = nullptr);
+
+}  // namespace rigsight_reader
