@@ -10,6 +10,7 @@
 #include <new>
 
 #include "DiagnosticTests.h"
+#include "FreshListing.h"
 #include "RigsightSettings.h"
 #include "RunCommand.h"
 #include "UniqueHandle.h"
@@ -48,6 +49,9 @@ DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
 }
 
 bool RunDiagnostics(HWND progressBar, HWND dialog, const std::string& versionText) {
+    // Until this run's LauncherSettings test has begun the listing afresh,
+    // the Tree and Log tests read none.
+    ForgetListing();
     // Created before the first test runs, destroyed after the completion
     // message has been handled.
     DxdiagTest dxdiag;
