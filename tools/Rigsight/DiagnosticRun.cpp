@@ -5,6 +5,7 @@
 #include <share.h>
 #include <shlobj.h>
 #include <stdio.h>
+#include <wchar.h>
 
 #include <memory>
 #include <new>
@@ -42,6 +43,8 @@ DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
     try {
         RunDiagnostics(run->progressBar, run->dialog, run->versionText);
     } catch (...) {
+        // "Open Report" must not show an earlier run's copy as this one's.
+        EmptyDocumentsCopy();
         SendMessageW(run->progressBar, PBM_SETPOS, 0, 0);
         SendMessageW(run->dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
     }
@@ -117,7 +120,9 @@ void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, 
     try {
         CopyReportToDocuments();
     } catch (const std::bad_alloc&) {
-        // No room for the copy's path: no copy, as without a Documents folder.
+        // No room for the source's path: the copy is left empty, never an
+        // earlier run's.
+        EmptyDocumentsCopy();
     }
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     SendMessageW(progressBar, PBM_SETPOS, 0, 0);
@@ -125,6 +130,19 @@ void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, 
 }
 
 namespace {
+
+// Documents\report.txt in a buffer of its own, so that finding it allocates
+// nothing: false without a Documents folder (an empty path would put the
+// copy at the root of the current drive).
+bool DocumentsReportPath(wchar_t (&path)[MAX_PATH + 16]) {
+    wchar_t documents[MAX_PATH] = {};
+    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    if (FAILED(result) || documents[0] == L'\0') return false;
+    return wcscpy_s(path, MAX_PATH + 16, documents) == 0 && wcscat_s(path, MAX_PATH + 16, L"\\report.txt") == 0;
+}
+
+// Opened for writing in binary, created or emptied.
+UniqueFile OpenEmptied(const wchar_t* path) { return UniqueFile(_wfsopen(path, L"wb", _SH_DENYNO)); }
 
 // The report the commands wrote, by the current directory's path in the ANSI
 // code page. When that path cannot be had (longer than its 260 bytes, or
@@ -143,22 +161,33 @@ UniqueFile OpenReportSource() {
 }  // namespace
 
 void CopyReportToDocuments() {
-    wchar_t documents[MAX_PATH] = {};
-    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
-    // Without a Documents folder there is no place for the copy; an empty
-    // path would put it at the root of the current drive.
-    if (FAILED(result) || documents[0] == L'\0') return;
-    std::wstring destinationPath = std::wstring(documents) + L"\\report.txt";
-
+    wchar_t destinationPath[MAX_PATH + 16];
+    if (!DocumentsReportPath(destinationPath)) return;
+    // Emptied first, before anything that could fail, so that no earlier
+    // run's report is left to be taken for this one.
+    UniqueFile destination = OpenEmptied(destinationPath);
+    if (!destination) return;
     UniqueFile source = OpenReportSource();
-    // Emptied even when there is no source, so no earlier run's report is
-    // left to be taken for this one.
-    UniqueFile destination(_wfsopen(destinationPath.c_str(), L"wb", _SH_DENYNO));
-    if (!source || !destination) return;
+    if (!source) return;
 
     char buffer[65536];
     std::size_t count;
+    bool whole = true;
     while ((count = fread(buffer, 1, sizeof(buffer), source.get())) > 0) {
-        if (fwrite(buffer, 1, count, destination.get()) != count) break;
+        if (fwrite(buffer, 1, count, destination.get()) != count) {
+            whole = false;
+            break;
+        }
     }
+    if (ferror(source.get()) || fflush(destination.get()) != 0) whole = false;
+    // Part of the report would read as all of it: empty rather than cut.
+    if (!whole) {
+        destination.reset();
+        destination = OpenEmptied(destinationPath);
+    }
+}
+
+void EmptyDocumentsCopy() noexcept {
+    wchar_t path[MAX_PATH + 16];
+    if (DocumentsReportPath(path)) OpenEmptied(path).reset();
 }
