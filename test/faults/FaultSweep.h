@@ -2,10 +2,11 @@
 // The sweep over Hostlink-faults.dll: a call made once per n = 1, 2, 3, ...
 // with the n-th allocation of the plug-in failing, until a call completes
 // without a refused allocation. Every call must return 1, give the method's
-// normal result or one of its failure forms, and leave the process's handle
-// count and the plug-in's live allocations as they were (handles to
-// registry keys that the system keeps, named by the case, aside); afterwards
-// the method gives its normal result again.
+// normal result or one of its failure forms, open no handle that was not
+// open before (compared as sets, HandleSet.h; handles to registry keys that
+// the system keeps, named by the case, aside) and leave the plug-in's live
+// allocations as they were; afterwards the method gives its normal result
+// again.
 
 #include <gtest/gtest.h>
 #include <windows.h>
