@@ -13,6 +13,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RELEASE = os.path.join(ROOT, "cmake", "release.py")
 sys.path.insert(0, os.path.join(ROOT, "cmake"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import release  # noqa: E402
 
 SETTINGS = ["LAUNCHER_EXE_NAME", "RIGSIGHT_HOST_LIST", "RIGSIGHT_VERSION_URL", "RIGSIGHT_SITE_URL",
