@@ -63,10 +63,10 @@ struct SweepCase {
     std::function<void(const std::string& json, bool refused)> verify = nullptr;
     // Accepts a result beside the normal one and failureForms; may be empty.
     std::function<bool(const std::string& json)> alsoAccepted = nullptr;
-    // Registry keys, by hostlink_test::KeyName, that the system keeps open after a call,
-    // not the plug-in (found by the test with the bare system calls):
-    // handles to them that a call leaves are not counted. A handle of any
-    // other kind always is.
+    // Registry keys, by hostlink_test::KeyName, that the system keeps open
+    // after a call, not the plug-in (found by the test with the bare system
+    // calls): one handle to each that a call leaves is allowed. Any other
+    // handle a call leaves fails the sweep.
     std::vector<std::wstring> systemKeys = {};
 };
 
