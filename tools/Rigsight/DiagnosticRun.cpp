@@ -1,20 +1,15 @@
 #include "DiagnosticRun.h"
 
 #include <commctrl.h>
-#include <direct.h>
-#include <share.h>
-#include <shlobj.h>
-#include <stdio.h>
-#include <wchar.h>
 
 #include <memory>
 #include <new>
 
 #include "DiagnosticTests.h"
 #include "FreshListing.h"
+#include "ReportCopy.h"
 #include "RigsightSettings.h"
 #include "RunCommand.h"
-#include "UniqueHandle.h"
 
 const RunTableRow kRunTable[kRunLength] = {
     {"Dxdiag", RunArgument::Empty, L" /C echo Dxdiag test failed! >> report.txt"},
@@ -117,77 +112,8 @@ void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, 
         }
         if (i + 1 < count) SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     }
-    try {
-        CopyReportToDocuments();
-    } catch (const std::bad_alloc&) {
-        // No room for the source's path: the copy is left empty, never an
-        // earlier run's.
-        EmptyDocumentsCopy();
-    }
+    CopyReportToDocuments();
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     SendMessageW(progressBar, PBM_SETPOS, 0, 0);
     SendMessageW(dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
-}
-
-namespace {
-
-// Documents\report.txt in a buffer of its own, so that finding it allocates
-// nothing: false without a Documents folder (an empty path would put the
-// copy at the root of the current drive).
-bool DocumentsReportPath(wchar_t (&path)[MAX_PATH + 16]) {
-    wchar_t documents[MAX_PATH] = {};
-    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
-    if (FAILED(result) || documents[0] == L'\0') return false;
-    return wcscpy_s(path, MAX_PATH + 16, documents) == 0 && wcscat_s(path, MAX_PATH + 16, L"\\report.txt") == 0;
-}
-
-// Opened for writing in binary, created or emptied.
-UniqueFile OpenEmptied(const wchar_t* path) { return UniqueFile(_wfsopen(path, L"wb", _SH_DENYNO)); }
-
-// The report the commands wrote, by the current directory's path in the ANSI
-// code page. When that path cannot be had (longer than its 260 bytes, or
-// holding characters the code page lacks) the relative name reaches the same
-// file through the process's own current directory.
-UniqueFile OpenReportSource() {
-    char directory[MAX_PATH] = {};
-    UniqueFile source;
-    if (_getcwd(directory, MAX_PATH) != nullptr) {
-        source.reset(_fsopen((std::string(directory) + "\\report.txt").c_str(), "rb", _SH_DENYNO));
-    }
-    if (!source) source.reset(_fsopen("report.txt", "rb", _SH_DENYNO));
-    return source;
-}
-
-}  // namespace
-
-void CopyReportToDocuments() {
-    wchar_t destinationPath[MAX_PATH + 16];
-    if (!DocumentsReportPath(destinationPath)) return;
-    // Emptied first, before anything that could fail, so that no earlier
-    // run's report is left to be taken for this one.
-    UniqueFile destination = OpenEmptied(destinationPath);
-    if (!destination) return;
-    UniqueFile source = OpenReportSource();
-    if (!source) return;
-
-    char buffer[65536];
-    std::size_t count;
-    bool whole = true;
-    while ((count = fread(buffer, 1, sizeof(buffer), source.get())) > 0) {
-        if (fwrite(buffer, 1, count, destination.get()) != count) {
-            whole = false;
-            break;
-        }
-    }
-    if (ferror(source.get()) || fflush(destination.get()) != 0) whole = false;
-    // Part of the report would read as all of it: empty rather than cut.
-    if (!whole) {
-        destination.reset();
-        destination = OpenEmptied(destinationPath);
-    }
-}
-
-void EmptyDocumentsCopy() noexcept {
-    wchar_t path[MAX_PATH + 16];
-    if (DocumentsReportPath(path)) OpenEmptied(path).reset();
 }

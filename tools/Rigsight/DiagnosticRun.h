@@ -55,14 +55,3 @@ struct RunStep {
 // its step, the report's copy, the last step, the bar emptied, and the
 // completion message. Every message is sent (SendMessageW).
 void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, HWND dialog);
-
-// Copies report.txt from the current directory byte for byte to report.txt
-// in the Documents folder, replacing it. The copy is emptied before the
-// source is looked for, so with no source, or a copy that fails part way,
-// it ends up empty; without a Documents folder nothing is written.
-void CopyReportToDocuments();
-
-// Empties report.txt in the Documents folder (when there is one), for a run
-// that ends without its copy: never an earlier run's report in its place.
-// Allocates nothing.
-void EmptyDocumentsCopy() noexcept;
