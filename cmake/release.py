@@ -2,8 +2,12 @@
 """Packs a release: the manifest, the sums and the zip archive (./dev release).
 
   release.py check-settings BUILD [--allow-test-settings] [NAME ...]
-      Fails unless every NAME is a deployment setting and, without
-      --allow-test-settings, no host setting names this machine.
+      Fails unless every NAME is a deployment setting, the Ping and Pathping
+      command lines of RIGSIGHT_HOST_LIST fit the command interpreter and,
+      without --allow-test-settings, no host setting names this machine.
+  release.py host-chains LIST ...
+      Prints, for each host list, the lengths of its Ping and Pathping
+      command lines (the tests compare them with the program's own).
   release.py pack BUILD STAGE OUT.zip --commit C --epoch T --windres W
                   --signing JSON --binary NAME ... --doc NAME ...
       Writes STAGE/release.json and STAGE/SHA256SUMS and packs the archive:
@@ -67,6 +71,65 @@ def test_setting_problems(settings):
     return problems
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DIAGNOSTICS = os.path.join(ROOT, "tools", "Rigsight", "tests")
+
+
+def source_text(name):
+    with open(os.path.join(DIAGNOSTICS, name), encoding="utf-8") as source:
+        return source.read()
+
+
+def chain_texts():
+    """The four texts of the Ping and the Pathping chain, read from HostChain.cpp."""
+    source = source_text("HostChain.cpp")
+    texts = {}
+    for test, variable in (("Ping", "kPingChainTexts"), ("Pathping", "kPathpingChainTexts")):
+        match = re.search(r"const HostChainTexts " + variable + r" = \{(.*?)\};", source, re.DOTALL)
+        literals = re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1)) if match else []
+        if len(literals) != 4 or any("\\" in text for text in literals):
+            sys.exit(f"release: cannot read {variable} from HostChain.cpp")
+        texts[test] = literals
+    return texts
+
+
+def command_line_limit():
+    match = re.search(r"kMaxCommandLineLength = (\d+);", source_text("CommandTexts.h"))
+    if not match:
+        sys.exit("release: cannot read kMaxCommandLineLength from CommandTexts.h")
+    return int(match.group(1))
+
+
+def host_chain(texts, host_list):
+    """The command line BuildHostChain (HostChain.cpp) builds: the header, then
+    one fragment per host up to each blank; a lone blank left ends the list."""
+    header, before, between, after = texts
+    chain = header
+    remaining = host_list
+    while True:
+        blank = remaining.find(" ")
+        host = remaining if blank < 0 else remaining[:blank]
+        chain += before + host + between + host + after
+        if blank < 0 or remaining == " ":
+            return chain
+        remaining = remaining[blank + 1:]
+
+
+def chain_lengths(host_list):
+    """(test, length) of each command line, counted as the program counts it:
+    the ANSI text in UTF-16 units, one per byte for the hosts' ASCII (never
+    more than one per byte in any code page)."""
+    return [(test, len(host_chain(texts, host_list).encode("utf-8")))
+            for test, texts in chain_texts().items()]
+
+
+def host_list_problems(settings):
+    limit = command_line_limit()
+    return [f"RIGSIGHT_HOST_LIST gives a {test} command line of {length} characters; the command interpreter"
+            f" takes at most {limit} (the test would fail without running)"
+            for test, length in chain_lengths(settings.get("RIGSIGHT_HOST_LIST", "")) if length > limit]
+
+
 def check_settings(args):
     cache = read_cache(args.build)
     settings = deployment_settings(cache)
@@ -74,6 +137,9 @@ def check_settings(args):
     if unknown:
         sys.exit("release: not a deployment setting: " + ", ".join(unknown) +
                  " (known: " + ", ".join(settings) + ")")
+    too_long = host_list_problems(settings)
+    if too_long:
+        sys.exit("release: refusing a host list too long for the command interpreter:\n  " + "\n  ".join(too_long))
     problems = test_setting_problems(settings)
     if problems and not args.allow_test_settings:
         sys.exit("release: refusing a deployment build with test settings:\n  " + "\n  ".join(problems) +
@@ -188,6 +254,8 @@ def main():
     check.add_argument("build")
     check.add_argument("--allow-test-settings", action="store_true")
     check.add_argument("names", nargs="*")
+    chains = sub.add_parser("host-chains")
+    chains.add_argument("lists", nargs="+")
     packer = sub.add_parser("pack")
     packer.add_argument("build")
     packer.add_argument("stage")
@@ -199,9 +267,19 @@ def main():
     packer.add_argument("--modified", action="store_true")
     packer.add_argument("--binary", action="append", default=[])
     packer.add_argument("--doc", action="append", default=[])
-    args = parser.parse_args()
+    args, rest = parser.parse_known_args()
+    if args.command == "check-settings":
+        # ./dev release passes --allow-test-settings between the build folder
+        # and the setting names, which argparse leaves over.
+        args.names += [name for name in rest if name != "--allow-test-settings"]
+        args.allow_test_settings = args.allow_test_settings or "--allow-test-settings" in rest
+    elif rest:
+        parser.error("unrecognized arguments: " + " ".join(rest))
     if args.command == "check-settings":
         check_settings(args)
+    elif args.command == "host-chains":
+        for host_list in args.lists:
+            print(" ".join(str(length) for _, length in chain_lengths(host_list)))
     else:
         pack(args)
 

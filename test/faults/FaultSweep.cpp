@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "HandleSet.h"
+
 namespace faults_test {
 
 using hostlink_test::HandleCountMoves;
-using hostlink_test::OpenHandles;
-using hostlink_test::OwnNewHandles;
-using hostlink_test::SystemKeysOpened;
 
 namespace {
 
@@ -73,7 +72,7 @@ int FaultedPluginTest::Sweep(const SweepCase& c) {
                 return calls;
             }
             if (c.reset) c.reset();
-            const std::vector<HANDLE> handles = OpenHandles();
+            const std::vector<OpenHandle> handles = OpenHandleSet();
             const int32_t live = faults.live();
             faults.arm(n, persistent);
             const host::CallResult call = c.call();
@@ -91,20 +90,15 @@ int FaultedPluginTest::Sweep(const SweepCase& c) {
                 EXPECT_TRUE(json == normal || failureForm || (c.alsoAccepted && c.alsoAccepted(json)))
                     << where << ": neither the normal result " << normal << " nor a failure form: " << json;
             }
+            // Compared as sets, not counted: a handle the call leaves open
+            // could hide behind one of Wine's that closes at the same moment.
             // Wine's own threads (a process start, a wait) may close a handle
             // of theirs a moment later; a handle of the method's stays.
-            // Counted, not compared by value: a handle the call closed may
-            // come back under another's value.
-            std::vector<HANDLE> handlesAfter;
-            auto counted = [&] {
-                handlesAfter = OpenHandles();
-                return handlesAfter.size() - SystemKeysOpened(handles, handlesAfter, c.systemKeys);
-            };
-            size_t count = counted();
-            testing_support::WaitFor([&] { return (count = counted()) <= handles.size(); }, 3000);
-            EXPECT_LE(count, handles.size())
-                << where << ": handles; opened and not the system's: "
-                << ::testing::PrintToString(OwnNewHandles(handles, handlesAfter, c.systemKeys));
+            std::vector<OpenHandle> left;
+            testing_support::WaitFor(
+                [&] { return (left = NotTheSystems(OpenedSince(handles, OpenHandleSet()), c.systemKeys)).empty(); },
+                3000);
+            EXPECT_TRUE(left.empty()) << where << ": handles opened and not the system's: " << Describe(left);
             EXPECT_EQ(faults.live(), live) << where << ": live allocations of the plug-in";
             if (c.verify) c.verify(json, refused != 0);
             if (::testing::Test::HasFailure()) return calls;

@@ -2,10 +2,11 @@
 // The sweep over Hostlink-faults.dll: a call made once per n = 1, 2, 3, ...
 // with the n-th allocation of the plug-in failing, until a call completes
 // without a refused allocation. Every call must return 1, give the method's
-// normal result or one of its failure forms, and leave the process's handle
-// count and the plug-in's live allocations as they were (handles to
-// registry keys that the system keeps, named by the case, aside); afterwards
-// the method gives its normal result again.
+// normal result or one of its failure forms, open no handle that was not
+// open before (compared as sets, HandleSet.h; handles to registry keys that
+// the system keeps, named by the case, aside) and leave the plug-in's live
+// allocations as they were; afterwards the method gives its normal result
+// again.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -62,10 +63,10 @@ struct SweepCase {
     std::function<void(const std::string& json, bool refused)> verify = nullptr;
     // Accepts a result beside the normal one and failureForms; may be empty.
     std::function<bool(const std::string& json)> alsoAccepted = nullptr;
-    // Registry keys, by hostlink_test::KeyName, that the system keeps open after a call,
-    // not the plug-in (found by the test with the bare system calls):
-    // handles to them that a call leaves are not counted. A handle of any
-    // other kind always is.
+    // Registry keys, by hostlink_test::KeyName, that the system keeps open
+    // after a call, not the plug-in (found by the test with the bare system
+    // calls): one handle to each that a call leaves is allowed. Any other
+    // handle a call leaves fails the sweep.
     std::vector<std::wstring> systemKeys = {};
 };
 

@@ -3,11 +3,11 @@
 // form 0, the thread ends after Interop_Unload with everything it held
 // released, and a listener starts normally afterwards.
 #include "FaultSweep.h"
+#include "HandleSet.h"
 
 #include <tlhelp32.h>
 
 using namespace faults_test;
-using hostlink_test::HandleCount;
 using testing_support::WaitFor;
 
 namespace {
@@ -38,7 +38,7 @@ TEST_F(HostlinkListenerFaults, StartAndStopWithFailingAllocations) {
         for (int n = 1;; ++n) {
             ASSERT_LT(n, 200);
             const int32_t live = faults.live();
-            const DWORD handles = HandleCount();
+            const std::vector<OpenHandle> handles = OpenHandleSet();
             const DWORD threads = ThreadCount();
             faults.arm(n, persistent);
             const host::CallResult started = Call("startMonitorListener", title);
@@ -53,7 +53,8 @@ TEST_F(HostlinkListenerFaults, StartAndStopWithFailingAllocations) {
                 << where << ": the listener thread did not end with everything released (live "
                 << faults.live() << " of " << live << ", threads " << ThreadCount() << " of " << threads << ")";
             const int32_t refused = faults.disarm();
-            EXPECT_EQ(HandleCount(), handles) << where;
+            const std::vector<OpenHandle> opened = OpenedSince(handles, OpenHandleSet());
+            EXPECT_TRUE(opened.empty()) << where << ": handles opened: " << Describe(opened);
             if (refused == 0) {
                 EXPECT_EQ(json, "{\"bSuccess\":true}") << where;
             }

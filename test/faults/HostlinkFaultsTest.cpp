@@ -1,14 +1,15 @@
 // Every Hostlink method, and instance creation and destruction, with the
 // n-th allocation of the plug-in failing, n = 1, 2, 3, ... (FaultSweep.h).
+#include <gtest/gtest-spi.h>
 #include <shlobj.h>
 
 #include <algorithm>
 
 #include "FaultSweep.h"
+#include "HandleSet.h"
 #include "LogShareConfig.h"
 
 using namespace faults_test;
-using hostlink_test::HandleCount;
 using hostlink_test::MakeFolders;
 using hostlink_test::ProviderKeys;
 using hostlink_test::Utf8;
@@ -114,6 +115,47 @@ TEST_F(HostlinkFaults, KillTheLauncherStillGivesTrue) {
     Sweep({"killTheLauncher", [&] { return Call("killTheLauncher"); }, {kTrue}});
 }
 
+// The sweep's own handle check: a call that leaves a handle open while a
+// handle that was open before it closes (as one of Wine's may) keeps the
+// count the same, but not the set; nor does a handle of another kind opened
+// under the closed one's value.
+TEST_F(HostlinkFaults, SweepSeesALeftHandleBehindOneThatCloses) {
+    for (const bool closeFirst : {false, true}) {
+        const std::string what = closeFirst ? "closed, then left under its value" : "left, then another closed";
+        HANDLE other = nullptr;
+        HANDLE left = nullptr;
+        SweepCase leaking{what,
+                          [&] {
+                              if (closeFirst && other) CloseHandle(other);
+                              left = CreateMutexW(nullptr, FALSE, nullptr);
+                              if (!closeFirst && other) CloseHandle(other);
+                              other = nullptr;
+                              return Call("getCurrentProcessId");
+                          },
+                          {},
+                          [&] {
+                              if (left) CloseHandle(left);
+                              left = nullptr;
+                              if (!other) other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+                          }};
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            Sweep(leaking);
+        }
+        if (left) CloseHandle(left);
+        if (other) CloseHandle(other);
+        bool seen = false;
+        for (int i = 0; i < failures.size(); ++i) {
+            const std::string message = failures.GetTestPartResult(i).message();
+            seen = seen || (message.find("handles opened and not the system's") != std::string::npos &&
+                            message.find("Mutant") != std::string::npos);
+        }
+        EXPECT_TRUE(seen) << what << ": the sweep missed the handle left open (" << failures.size() << " failures)";
+    }
+}
+
 const wchar_t kHashProvider[] = L"Microsoft Enhanced RSA and AES Cryptographic Provider";
 
 TEST_F(HostlinkFaults, FileHashFailsWithoutHash) {
@@ -184,7 +226,7 @@ TEST_F(HostlinkFaults, InstancesAreCreatedWholeOrNotAtAll) {
         for (int n = 1;; ++n) {
             ASSERT_LT(n, 100);
             const int32_t live = faults.live();
-            const DWORD handles = HandleCount();
+            const std::vector<OpenHandle> handles = OpenHandleSet();
             std::vector<char> buffer;
             faults.arm(n, persistent);
             host::Instance created = plugin.Create("VLM.Hostlink", 64, &buffer);
@@ -201,7 +243,8 @@ TEST_F(HostlinkFaults, InstancesAreCreatedWholeOrNotAtAll) {
                 EXPECT_EQ(created.Destroy(), 1) << where;
                 EXPECT_EQ(faults.live(), live) << where;
             }
-            EXPECT_EQ(HandleCount(), handles) << where;
+            const std::vector<OpenHandle> opened = OpenedSince(handles, OpenHandleSet());
+            EXPECT_TRUE(opened.empty()) << where << ": handles opened: " << Describe(opened);
             if (HasFailure() || refused == 0) break;
         }
     }

@@ -65,6 +65,8 @@ public:
 
 const wchar_t kNotice[] = L" /C echo Echo test failed! >> report.txt";
 
+const char kEarlierCopy[] = "an earlier run's report\r\n";
+
 }  // namespace
 
 TEST(RigsightFaults, RunSequenceEndsWithItsCompletionMessage) {
@@ -82,6 +84,7 @@ TEST(RigsightFaults, RunSequenceEndsWithItsCompletionMessage) {
         for (int n = 0;; ++n) {  // n 0: the normal run
             ASSERT_LT(n, 500);
             DeleteFileW((work / L"report.txt").c_str());
+            ASSERT_TRUE(WriteFileBytes(DocumentsReportPath(), kEarlierCopy));
             g_sent = Sent();
             const long live = faults::LiveAllocations();
             faults::Arm(n, persistent != 0);
@@ -93,6 +96,11 @@ TEST(RigsightFaults, RunSequenceEndsWithItsCompletionMessage) {
             EXPECT_EQ(g_sent.steps, 2) << where;  // before the test and after the copy
             EXPECT_EQ(liveAfter, live) << where;
             const std::string report = ReadLocal();
+            // "Open Report" shows this run's report or nothing, never the
+            // earlier run's copy (a path that could not be built, a source
+            // that could not be opened).
+            const std::string copy = ReadFileBytes(DocumentsReportPath());
+            EXPECT_TRUE(copy == report || copy.empty()) << where << ": the copy holds " << copy;
             if (n == 0) {
                 normal = report;
                 EXPECT_EQ(normal, "short step\r\nEcho test failed! \r\n");
@@ -116,29 +124,42 @@ TEST(RigsightFaults, RunSequenceEndsWithItsCompletionMessage) {
     EXPECT_GT(refusedRuns, 2);
 }
 
-// The worker's entry with the real run: every allocation failing from the
-// first on ends the thread at once, and the dialog still gets its message.
-TEST(RigsightFaults, WorkerThatCannotAllocateStillCompletes) {
+// The worker's entry with the real run, its set-up failing: every
+// allocation from the first on, or only the first or the second (the host
+// list and its first copy). The thread ends at once, the dialog still gets
+// its message, and the Documents copy is empty rather than an earlier run's.
+TEST(RigsightFaults, WorkerThatCannotSetUpStillCompletes) {
     RecorderWindow recorder;
     ASSERT_NE(recorder.get(), nullptr);
-    ScratchDir work;
-    CurrentDirectory cwd(work.path());
-    g_sent = Sent();
-    RunParameters* run = new RunParameters{recorder.get(), recorder.get(), "1.5"};
-    faults::Arm(1, true);
-    HANDLE worker = CreateThread(nullptr, 0, DiagnosticWorker, run, 0, nullptr);
-    ASSERT_NE(worker, nullptr);
-    // The worker sends to this thread's window: pump until it has ended.
-    for (;;) {
-        const DWORD wait = MsgWaitForMultipleObjects(1, &worker, FALSE, 60000, QS_ALLINPUT);
-        if (wait != WAIT_OBJECT_0 + 1) break;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    const struct {
+        long n;
+        bool persistent;
+    } cases[] = {{1, true}, {1, false}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("allocation " + std::to_string(c.n) + (c.persistent ? " on" : ""));
+        ScratchDir work;
+        CurrentDirectory cwd(work.path());
+        ASSERT_TRUE(WriteFileBytes(DocumentsReportPath(), kEarlierCopy));
+        g_sent = Sent();
+        RunParameters* run = new RunParameters{recorder.get(), recorder.get(), "1.5"};
+        faults::Arm(c.n, c.persistent);
+        HANDLE worker = CreateThread(nullptr, 0, DiagnosticWorker, run, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        // The worker sends to this thread's window: pump until it has ended.
+        for (;;) {
+            const DWORD wait = MsgWaitForMultipleObjects(1, &worker, FALSE, 60000, QS_ALLINPUT);
+            if (wait != WAIT_OBJECT_0 + 1) break;
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        }
+        const long refused = faults::Disarm();
+        EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
+        CloseHandle(worker);
+        EXPECT_GT(refused, 0);
+        EXPECT_EQ(g_sent.completions, 1);
+        // No test ran.
+        EXPECT_FALSE(LocalExists("report.txt"));
+        EXPECT_TRUE(FileExists(DocumentsReportPath()));
+        EXPECT_EQ(ReadFileBytes(DocumentsReportPath()), "");
     }
-    const long refused = faults::Disarm();
-    EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
-    CloseHandle(worker);
-    EXPECT_GT(refused, 0);
-    EXPECT_EQ(g_sent.completions, 1);
-    EXPECT_FALSE(LocalExists("report.txt"));
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check-release.sh: ./dev release as a studio uses it, checked from outside.
-#  - a build with loopback hosts or an unknown setting is refused;
+#  - a build with loopback hosts, a host list too long for the command
+#    interpreter or an unknown setting is refused;
 #    --allow-test-settings builds it and the manifest says so;
 #  - unsigned: twice, the same archive; the manifest says nothing is signed
 #    and the binaries carry no signature;
@@ -63,6 +64,12 @@ binaries="Rigsight.exe Respawner.exe Hostlink.dll HostlinkHost.exe"
 release refused-loopback -D "RIGSIGHT_HOST_LIST=127.0.0.1 b.example c.example d.example e.example f.example"
 check "loopback host refused" [ $? -ne 0 ]
 check "refusal says why" grep -q 'RIGSIGHT_HOST_LIST names the loopback host 127.0.0.1' "$scratch/out/refused-loopback.log"
+long_hosts=$(python3 -c 'print(" ".join("host%03d.patch.vaelmoor.example" % i for i in range(120)))')
+release refused-long -D "RIGSIGHT_HOST_LIST=$long_hosts"
+check "host list too long for the interpreter refused" [ $? -ne 0 ]
+check "refusal names the length and the limit" \
+  grep -qE 'Pathping command line of [0-9]+ characters; the command interpreter takes at most 8191' \
+  "$scratch/out/refused-long.log"
 release refused-unknown -D NO_SUCH_SETTING=1
 check "unknown setting refused" [ $? -ne 0 ]
 check "refusal names the setting" grep -q 'not a deployment setting: NO_SUCH_SETTING' "$scratch/out/refused-unknown.log"

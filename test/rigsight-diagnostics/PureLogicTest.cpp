@@ -210,6 +210,27 @@ TEST(HostChain, ConfiguredHostListFitsTheInterpreter) {
     EXPECT_EQ(kMaxCommandLineLength, 8191u);
 }
 
+// ./dev release refuses a host list whose Ping or Pathping command line the
+// interpreter would not take (cmake/release.py check-settings); it counts
+// the lines with a builder of its own, compared here with the program's for
+// the configured list and the edge cases of the splitting.
+TEST(HostChain, ReleaseCheckCountsTheCommandLinesAsTheTestsBuildThem) {
+#ifndef GATEWRIGHT_RELEASE_CHAIN_LENGTHS
+    GTEST_SKIP() << "no Python when the build was configured";
+#else
+    // In the order release-chains.cmake passes them.
+    const std::string lists[] = {GATEWRIGHT_CONFIGURED_HOST_LIST, "", "a", " a", "a ", "a  ", "a  b", "a b c"};
+    std::string counted = GATEWRIGHT_RELEASE_CHAIN_LENGTHS;
+    std::string built;
+    for (const std::string& list : lists) {
+        if (!built.empty()) built += ",";
+        built += std::to_string(BuildHostChain(kPingChainTexts, list).size()) + " " +
+                 std::to_string(BuildHostChain(kPathpingChainTexts, list).size());
+    }
+    EXPECT_EQ(counted, built);
+#endif
+}
+
 const char kZeroByteLine[] = "    InstallPath    REG_SZ    C:\\a\0b";
 
 TEST(InstallPathLookup, ValueLines) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DiagnosticRun.h"
+#include "ReportCopy.h"
 #include "RigDiagSupport.h"
 
 using namespace testing_support;
@@ -47,6 +48,39 @@ TEST(CopyReportToDocuments, CurrentDirectoryOutsideTheAnsiCodePage) {
     ASSERT_TRUE(WriteFileBytes(DocumentsReportPath(), "old\r\n"));
     CopyReportToDocuments();
     EXPECT_EQ(ReadFileBytes(DocumentsReportPath()), "report in a folder of another script\r\n");
+}
+
+// Rigsight kept in the Documents folder: the report the commands wrote is
+// the copy itself. However the folder is spelled, or through a hard link from
+// another folder, the report stays whole instead of being emptied.
+TEST(CopyReportToDocuments, ReportThatIsTheCopyItselfStays) {
+    const std::wstring copy = DocumentsReportPath();
+    const std::wstring documents = copy.substr(0, copy.rfind(L'\\'));
+    std::wstring capitals = documents;
+    CharUpperBuffW(&capitals[0], static_cast<DWORD>(capitals.size()));
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(documents.c_str(), shortName, MAX_PATH), 0u);
+    ScratchDir linked;
+    const struct {
+        const char* what;
+        std::wstring folder;
+    } cases[] = {{"the Documents folder", documents},
+                 {"its name in capitals", capitals},
+                 {"its short name", shortName},
+                 {"another folder with a hard link to the copy", linked.path()}};
+    std::string bytes = "this run's report\r\n";
+    for (int i = 0; i < 3000; ++i) bytes += "a longer report than the copy buffer holds\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileBytes(copy, bytes));
+        if (c.folder == linked.path()) {
+            ASSERT_TRUE(CreateHardLinkW((linked / L"report.txt").c_str(), copy.c_str(), nullptr));
+        }
+        CurrentDirectory cwd(c.folder);
+        CopyReportToDocuments();
+        const std::string after = ReadFileBytes(copy);
+        EXPECT_TRUE(after == bytes) << after.size() << " bytes";
+    }
 }
 
 namespace {

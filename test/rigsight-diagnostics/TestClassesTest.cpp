@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DiagnosticTests.h"
+#include "FreshListing.h"
 #include "ReadInstallPath.h"
 #include "RigDiagSupport.h"
 #include "RunCommand.h"
@@ -182,6 +183,7 @@ TEST(LogTest, TypesTheLogOfTheInstallPathWithBlanksAndDeletesTheListing) {
     ScratchDir work;
     CurrentDirectory cwd(work.path());
     WriteLocal(kListing, ListingFor(ValueLine("InstallPath", folders.current)));
+    MarkListingFresh();  // as if this run's LauncherSettings test wrote it
     EXPECT_TRUE(RunTest<LogTest>(""));
     EXPECT_EQ(ReadLocal(), LogSection("log of the current\r\n"));
     EXPECT_FALSE(LocalExists(kListing));
@@ -194,6 +196,7 @@ TEST(LogTest, FirstMatchingLineOfTheWholeFileWins) {
     // An earlier run's listing comes first; InstallPathOld matches as well.
     WriteLocal(kListing, ListingFor(ValueLine("InstallPathOld", folders.older)) +
                              ListingFor(ValueLine("InstallPath", folders.current)));
+    MarkListingFresh();  // as if this run's LauncherSettings test wrote it
     EXPECT_TRUE(RunTest<LogTest>(""));
     EXPECT_EQ(ReadLocal(), LogSection("log of the older\r\n"));
     EXPECT_FALSE(LocalExists(kListing));
@@ -215,6 +218,7 @@ TEST(LogTest, NothingFoundWritesNothingAndDeletesTheListing) {
         ScratchDir work;
         CurrentDirectory cwd(work.path());
         WriteLocal(kListing, listing);
+        MarkListingFresh();  // as if this run's LauncherSettings test wrote it
         EXPECT_TRUE(RunTest<LogTest>("")) << listing;
         EXPECT_FALSE(LocalExists("report.txt")) << listing;
         EXPECT_FALSE(LocalExists(kListing)) << listing;
@@ -224,6 +228,7 @@ TEST(LogTest, NothingFoundWritesNothingAndDeletesTheListing) {
 TEST(LogTest, WithoutListingFilePassesAndWritesNothing) {
     ScratchDir work;
     CurrentDirectory cwd(work.path());
+    MarkListingFresh();  // as if this run's LauncherSettings test began it
     EXPECT_TRUE(RunTest<LogTest>(""));
     EXPECT_TRUE(ListFolder(work.path()).empty());
 }
@@ -245,6 +250,7 @@ TEST(LogTest, LogThatCannotBeTypedFailsAfterItsHeader) {
         ScratchDir work;
         CurrentDirectory cwd(work.path());
         WriteLocal(kListing, ListingFor(ValueLine("InstallPath", c.installPath)));
+        MarkListingFresh();  // as if this run's LauncherSettings test wrote it
         EXPECT_FALSE(RunTest<LogTest>(""));
         EXPECT_EQ(ReadLocal().substr(0, header.size()), header);
         EXPECT_FALSE(LocalExists(kListing));
@@ -259,6 +265,7 @@ TEST(TreeTest, ListsTheInstallPathAndKeepsTheListing) {
     CurrentDirectory cwd(work.path());
     std::string listing = ListingFor(ValueLine("InstallPath", folders.current));
     WriteLocal(kListing, listing);
+    MarkListingFresh();  // as if this run's LauncherSettings test wrote it
     CommandLog log;
     EXPECT_FALSE(RunTest<TreeTest>(""));
     // Under Wine tree is missing, so the report alone would pass any line.
@@ -273,6 +280,7 @@ TEST(TreeTest, ListsTheInstallPathAndKeepsTheListing) {
 TEST(TreeTest, NothingFoundOrNoListingWritesNothing) {
     ScratchDir work;
     CurrentDirectory cwd(work.path());
+    MarkListingFresh();  // as if this run's LauncherSettings test began it
     EXPECT_TRUE(RunTest<TreeTest>(""));
     std::string listing = ListingFor("    Version    REG_SZ    2.0\r\n");
     WriteLocal(kListing, listing);

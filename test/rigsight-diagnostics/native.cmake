@@ -7,3 +7,5 @@ gatewright_native_test(RigsightDiagPure
   INCLUDES ${_rig})
 # The host list of the settings, measured against the interpreter's limit.
 target_compile_definitions(RigsightDiagPure PRIVATE "GATEWRIGHT_CONFIGURED_HOST_LIST=\"${RIGSIGHT_HOST_LIST}\"")
+include(${GATEWRIGHT_ROOT}/test/rigsight-diagnostics/release-chains.cmake)
+gatewright_release_chain_lengths(RigsightDiagPure)

@@ -13,12 +13,6 @@ namespace {
 // together also where a process is only tested.
 const DWORD kLauncherAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE;
 
-// TerminateProcess only sets a process's end going: a launcher that keeps
-// one instance (a named mutex, a locked file, a port) would refuse the new
-// start while the old one is still there. So an ended process is waited
-// for, this long at most; one that outlasts it does not stop the start.
-const DWORD kEndWaitMs = 10000;
-
 // Owns a process or thread handle; closes it on every path.
 class ScopedHandle {
 public:
@@ -57,13 +51,25 @@ bool MatchOpenable(DWORD pid, const std::string& moduleName, bool terminate) {
     }
     if (!process.get()) return false;
     if (BaseName(process.get()) != moduleName) return false;
-    if (terminate && TerminateProcess(process.get(), 0) && waitable) {
-        WaitForSingleObject(process.get(), kEndWaitMs);
-    }
+    if (terminate) EndOpenProcess(process.get(), waitable, kSystemProcessEnding);
     return true;
 }
 
 }  // namespace
+
+const ProcessEnding kSystemProcessEnding = {TerminateProcess, WaitForSingleObject};
+
+// TerminateProcess only sets a process's end going: a launcher that keeps
+// one instance (a named mutex, a locked file, a port) would refuse the new
+// start while the old one is still there. It fails (access denied) on a
+// process whose end is already under way, which is just when the old one
+// may still hold its instance, so the wait does not depend on its result;
+// a process already gone costs nothing. One that outlasts the wait does not
+// stop the start.
+void EndOpenProcess(HANDLE process, bool waitable, const ProcessEnding& ending) {
+    ending.terminate(process, 0);
+    if (waitable) ending.wait(process, kEndWaitMs);
+}
 
 bool MatchProcess(int pid, const std::string& moduleName, bool terminate) {
     if (pid <= 0) return false;

@@ -25,6 +25,22 @@ bool WaitForLauncher(int pid, int seconds, const std::string& moduleName);
 // failed enumeration sweeps nothing.
 bool EndLauncher(int pid, bool force, const std::string& moduleName);
 
+// The two calls that end one matched process, apart so that the decision
+// between them can be tested where Windows' case cannot be produced.
+struct ProcessEnding {
+    BOOL(WINAPI* terminate)(HANDLE process, UINT exitCode);
+    DWORD(WINAPI* wait)(HANDLE handle, DWORD milliseconds);
+};
+// TerminateProcess and WaitForSingleObject.
+extern const ProcessEnding kSystemProcessEnding;
+// How long an ended process is waited for at most.
+constexpr DWORD kEndWaitMs = 10000;
+
+// Ends the open process with exit code 0 and, when the handle grants
+// SYNCHRONIZE (waitable), waits until it is gone, kEndWaitMs at most,
+// whatever the termination returned.
+void EndOpenProcess(HANDLE process, bool waitable, const ProcessEnding& ending);
+
 // Starts the launcher without waiting for it: CreateProcessA with
 // launcherPath as the application and the quoted path, one space and
 // extraArguments as the command line. 0 on success, else the system error code.

@@ -1,18 +1,15 @@
 #include "DiagnosticRun.h"
 
 #include <commctrl.h>
-#include <direct.h>
-#include <share.h>
-#include <shlobj.h>
-#include <stdio.h>
 
 #include <memory>
 #include <new>
 
 #include "DiagnosticTests.h"
+#include "FreshListing.h"
+#include "ReportCopy.h"
 #include "RigsightSettings.h"
 #include "RunCommand.h"
-#include "UniqueHandle.h"
 
 const RunTableRow kRunTable[kRunLength] = {
     {"Dxdiag", RunArgument::Empty, L" /C echo Dxdiag test failed! >> report.txt"},
@@ -41,6 +38,8 @@ DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
     try {
         RunDiagnostics(run->progressBar, run->dialog, run->versionText);
     } catch (...) {
+        // "Open Report" must not show an earlier run's copy as this one's.
+        EmptyDocumentsCopy();
         SendMessageW(run->progressBar, PBM_SETPOS, 0, 0);
         SendMessageW(run->dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
     }
@@ -48,6 +47,9 @@ DWORD WINAPI DiagnosticWorker(LPVOID parameters) {
 }
 
 bool RunDiagnostics(HWND progressBar, HWND dialog, const std::string& versionText) {
+    // Until this run's LauncherSettings test has begun the listing afresh,
+    // the Tree and Log tests read none.
+    ForgetListing();
     // Created before the first test runs, destroyed after the completion
     // message has been handled.
     DxdiagTest dxdiag;
@@ -110,51 +112,8 @@ void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, 
         }
         if (i + 1 < count) SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     }
-    try {
-        CopyReportToDocuments();
-    } catch (const std::bad_alloc&) {
-        // No room for the copy's path: no copy, as without a Documents folder.
-    }
+    CopyReportToDocuments();
     SendMessageW(progressBar, PBM_STEPIT, 0, 0);
     SendMessageW(progressBar, PBM_SETPOS, 0, 0);
     SendMessageW(dialog, kRunCompleteMessage, kRunCompleteWParam, 0);
-}
-
-namespace {
-
-// The report the commands wrote, by the current directory's path in the ANSI
-// code page. When that path cannot be had (longer than its 260 bytes, or
-// holding characters the code page lacks) the relative name reaches the same
-// file through the process's own current directory.
-UniqueFile OpenReportSource() {
-    char directory[MAX_PATH] = {};
-    UniqueFile source;
-    if (_getcwd(directory, MAX_PATH) != nullptr) {
-        source.reset(_fsopen((std::string(directory) + "\\report.txt").c_str(), "rb", _SH_DENYNO));
-    }
-    if (!source) source.reset(_fsopen("report.txt", "rb", _SH_DENYNO));
-    return source;
-}
-
-}  // namespace
-
-void CopyReportToDocuments() {
-    wchar_t documents[MAX_PATH] = {};
-    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
-    // Without a Documents folder there is no place for the copy; an empty
-    // path would put it at the root of the current drive.
-    if (FAILED(result) || documents[0] == L'\0') return;
-    std::wstring destinationPath = std::wstring(documents) + L"\\report.txt";
-
-    UniqueFile source = OpenReportSource();
-    // Emptied even when there is no source, so no earlier run's report is
-    // left to be taken for this one.
-    UniqueFile destination(_wfsopen(destinationPath.c_str(), L"wb", _SH_DENYNO));
-    if (!source || !destination) return;
-
-    char buffer[65536];
-    std::size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), source.get())) > 0) {
-        if (fwrite(buffer, 1, count, destination.get()) != count) break;
-    }
 }

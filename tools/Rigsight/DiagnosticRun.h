@@ -55,8 +55,3 @@ struct RunStep {
 // its step, the report's copy, the last step, the bar emptied, and the
 // completion message. Every message is sent (SendMessageW).
 void RunTestSequence(const RunStep* steps, std::size_t count, HWND progressBar, HWND dialog);
-
-// Copies report.txt from the current directory byte for byte to report.txt
-// in the Documents folder, replacing it. With no source the copy ends up
-// empty; without a Documents folder nothing is written (docs explain).
-void CopyReportToDocuments();

@@ -3,6 +3,7 @@
 
 #include "CommandTexts.h"
 #include "DiagnosticTests.h"
+#include "FreshListing.h"
 #include "Is64BitWindows.h"
 #include "ReadInstallPath.h"
 #include "RunCommand.h"
@@ -29,9 +30,12 @@ bool RemoveOldListing() {
 
 // Lists the launcher's key into a fresh registry listing file, which the Tree
 // and Log tests read later in the run, and types the settings file it names.
-// A listing file that cannot be removed fails the test before its command.
+// A listing file that cannot be removed fails the test before its command,
+// and the Tree and Log tests then read nothing.
 bool LauncherSettingsTest::Run(std::string) {
+    ForgetListing();
     if (!RemoveOldListing()) return false;
+    MarkListingFresh();
     FixedCommand listingCommand = RegistryListingCommand(Is64BitWindows());
     if (RunCommand(listingCommand.parameters, listingCommand.waitForInputIdle) != 0) return false;
 
@@ -43,13 +47,16 @@ bool LauncherSettingsTest::Run(std::string) {
 }
 
 // The last reader of the registry listing file: deletes it whenever it could
-// open it, so the next run starts with a fresh listing.
+// open it, so the next run starts with a fresh listing. A listing that is
+// not this run's is neither read nor deleted: the test fails.
 bool LogTest::Run(std::string) {
+    if (!ListingIsFresh()) return false;
     InstallPathListing listing = ReadInstallPath();
     if (!listing.opened) return true;
     DWORD exitCode = 0;
     if (listing.found) exitCode = RunBuiltCommand(LauncherLogCommand(listing.installPath));
     listing.file.reset();
     (void)remove(kRegistryListingFile);
+    ForgetListing();
     return exitCode == 0;
 }

@@ -3,11 +3,14 @@
 
 #include "CommandTexts.h"
 #include "DiagnosticTests.h"
+#include "FreshListing.h"
 #include "ReadInstallPath.h"
 #include "RunCommand.h"
 
 // Lists the install path itself; the listing file stays for the Log test.
+// A listing that is not this run's is not read: the test fails.
 bool TreeTest::Run(std::string) {
+    if (!ListingIsFresh()) return false;
     InstallPathListing listing = ReadInstallPath();
     if (!listing.opened || !listing.found) return true;
     DWORD exitCode = RunBuiltCommand(TreeCommand(listing.installPath));

@@ -1,0 +1,17 @@
+#pragma once
+// The copy of the run's report into the Documents folder, the file that
+// "Open Report" shows.
+
+// Copies report.txt from the current directory byte for byte to report.txt
+// in the Documents folder, replacing it. With no source, or a copy that
+// fails part way, the copy ends up empty; without a Documents folder nothing
+// is written. When the two names reach one file (Rigsight run from the
+// Documents folder) the report already is its copy and stays as it is.
+// Allocates nothing.
+void CopyReportToDocuments() noexcept;
+
+// Empties report.txt in the Documents folder (when there is one), for a run
+// that ends without its copy: never an earlier run's report in its place,
+// even when that folder is the current one and so the report is an earlier
+// run's too. Allocates nothing.
+void EmptyDocumentsCopy() noexcept;
