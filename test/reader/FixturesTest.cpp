@@ -38,9 +38,9 @@ TEST(Fixtures, RealReportsUnderWine) {
         EXPECT_EQ(t.facts.toolVersion, "1.5") << name;
         EXPECT_EQ(t.facts.windowsBits, is64 ? 64 : 32) << name;
         EXPECT_EQ(t.facts.installPath, "C:\\Games\\Vaelmoor Online") << name;
-        EXPECT_EQ(t.facts.settingsFile, "found") << name;
-        EXPECT_EQ(t.facts.launcherLog, "found") << name;
-        EXPECT_EQ(t.facts.uac, "disabled") << name;
+        EXPECT_EQ(t.facts.settingsFile, FileState::Found) << name;
+        EXPECT_EQ(t.facts.launcherLog, FileState::Found) << name;
+        EXPECT_EQ(t.facts.uac, UacState::Disabled) << name;
         EXPECT_EQ(t.facts.sections.size(), 16u) << name;  // the DxDiag part and fifteen headers
         ASSERT_EQ(t.facts.hosts.size(), 6u) << name;
         for (std::size_t i = 0; i < 6; ++i) {
@@ -94,7 +94,7 @@ TEST(Fixtures, GermanWindows11) {
     EXPECT_EQ(t.facts.windowsVersion, "Microsoft Windows 11 Pro (10.0.22631 Nicht zutreffend Build 22631)");
     EXPECT_EQ(t.facts.memory, "32.541 MB");
     EXPECT_EQ(t.facts.ipv4Addresses, (std::vector<std::string>{"192.168.178.40"}));
-    EXPECT_EQ(t.facts.uac, "disabled");
+    EXPECT_EQ(t.facts.uac, UacState::Disabled);
     ASSERT_EQ(t.facts.antivirus.size(), 2u);
     EXPECT_FALSE(t.facts.antivirusPaired);
     EXPECT_FALSE(t.facts.antivirus[0].enabled.has_value());
@@ -125,7 +125,7 @@ TEST(Fixtures, FrenchWindows10WithoutLauncher) {
     EXPECT_EQ(t.facts.windowsVersion, "Microsoft Windows 10 Famille (10.0.19045 N/A version 19045)");
     EXPECT_EQ(t.facts.memory, "4\u00a0003 Mo");
     EXPECT_EQ(t.facts.graphicsAdapter, "Intel(R) HD Graphics 620");
-    EXPECT_EQ(t.facts.uac, "unknown");
+    EXPECT_EQ(t.facts.uac, UacState::Unknown);
     ASSERT_EQ(t.facts.antivirus.size(), 1u);
     EXPECT_EQ(t.facts.antivirus[0].productState, 393488);
     EXPECT_EQ(t.facts.antivirus[0].enabled, false);

@@ -72,7 +72,7 @@ TEST(Sections, FailureNoticesNameTheirTest) {
     EXPECT_TRUE(t.facts.sections[1].failed);   // registry
     EXPECT_FALSE(t.facts.sections[2].failed);  // UAC: the Tree notice is not its own
     EXPECT_EQ(t.facts.sections[2].firstLine, 7);
-    EXPECT_EQ(t.facts.uac, "enabled");
+    EXPECT_EQ(t.facts.uac, UacState::Enabled);
 }
 
 TEST(Sections, RepeatedSectionsLastOneWins) {
@@ -82,7 +82,7 @@ TEST(Sections, RepeatedSectionsLastOneWins) {
                        Section(14, "PING RESULTS", {"pinging: c  "}) + Section(7, "VERSION", {"1.5"});
     Triage t = Read(run1 + Notice("Dxdiag test failed!") + run2);
     EXPECT_EQ(t.facts.repeatedSections, 3);
-    EXPECT_EQ(t.facts.uac, "enabled");
+    EXPECT_EQ(t.facts.uac, UacState::Enabled);
     ASSERT_EQ(t.facts.hosts.size(), 1u);
     EXPECT_EQ(t.facts.hosts[0].host, "c");
     EXPECT_EQ(t.facts.toolVersion, "1.5");

@@ -11,6 +11,12 @@ namespace rigsight_reader {
 
 using Count = std::optional<std::int64_t>;
 
+// States and levels as the code knows them; their names are the writers'
+// business (StateNames.h).
+enum class Level { Fail, Warn, Info };
+enum class FileState { NotChecked, Found, Missing };  // a launcher file's section
+enum class UacState { Unknown, Enabled, Disabled };
+
 struct PingHost {
     std::string host;  // as the "pinging:" line names it
     std::optional<bool> resolved;
@@ -54,7 +60,7 @@ struct SectionSummary {
 
 struct Finding {
     std::string rule;
-    std::string level;  // "fail", "warn", "info"
+    Level level = Level::Info;
     std::string message;
     std::string section;
 };
@@ -65,10 +71,10 @@ struct Facts {
     std::optional<std::string> installPath;
     bool registrySection = false;
     bool registryFailed = false;
-    std::string settingsFile = "not-checked";  // "found", "missing", "not-checked"
-    std::string launcherLog = "not-checked";
+    FileState settingsFile = FileState::NotChecked;
+    FileState launcherLog = FileState::NotChecked;
     std::vector<std::string> logErrorLines;  // the last few, oldest first
-    std::string uac = "unknown";             // "enabled", "disabled", "unknown"
+    UacState uac = UacState::Unknown;
     bool bhoSection = false;
     std::int64_t browserHelperObjects = 0;
     bool antivirusSection = false;

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "Decode.h"
+#include "StateNames.h"
 #include "TextUtil.h"
 #include "Writers.h"
 
@@ -197,10 +198,10 @@ void WriteHtmlPage(std::ostream& out, const Triage& t, std::string_view file, st
     out << "<h2>Findings</h2>";
     if (t.findings.empty()) out << "<p>No findings.</p>";
     out << "<table>";
-    for (const char* level : {"fail", "warn", "info"}) {
+    for (Level level : {Level::Fail, Level::Warn, Level::Info}) {
         for (const Finding& x : t.findings) {
             if (x.level != level) continue;
-            out << "<tr><td><span class=\"lv " << x.level << "\">" << x.level << "</span></td><td><code>" << x.rule
+            out << "<tr><td><span class=\"lv " << LevelName(x.level) << "\">" << LevelName(x.level) << "</span></td><td><code>" << x.rule
                 << "</code></td><td>" << HtmlEscape(x.message) << "</td><td class=\"sec\">" << HtmlEscape(x.section)
                 << "</td></tr>";
         }
@@ -212,10 +213,10 @@ void WriteHtmlPage(std::ostream& out, const Triage& t, std::string_view file, st
     if (!f.memory.empty()) FactRow(out, "memory", f.memory);
     if (!f.graphicsAdapter.empty()) FactRow(out, "graphics", f.graphicsAdapter + " " + f.graphicsDriver);
     FactRow(out, "launcher", Opt(f.installPath, f.registrySection ? "not found" : "not checked"));
-    FactRow(out, "settings file", f.settingsFile);
-    FactRow(out, "launcher log", f.launcherLog);
+    FactRow(out, "settings file", FileStateName(f.settingsFile));
+    FactRow(out, "launcher log", FileStateName(f.launcherLog));
     for (const std::string& e : f.logErrorLines) FactRow(out, "log error", e);
-    FactRow(out, "UAC", f.uac);
+    FactRow(out, "UAC", UacStateName(f.uac));
     FactRow(out, "helper objects", std::to_string(f.browserHelperObjects));
     for (const AntivirusProduct& p : f.antivirus) {
         FactRow(out, "antivirus",

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Decode.h"
+#include "StateNames.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -98,10 +99,10 @@ void WriteFacts(Json& j, const Facts& f) {
     f.windowsBits ? j.Number(*f.windowsBits) : j.Null();
     j.Key("installPath");
     f.installPath ? j.Text(*f.installPath) : j.Null();
-    j.Key("settingsFile").Text(f.settingsFile);
-    j.Key("launcherLog").Text(f.launcherLog);
+    j.Key("settingsFile").Text(FileStateName(f.settingsFile));
+    j.Key("launcherLog").Text(FileStateName(f.launcherLog));
     j.Key("logErrorLines").Texts(f.logErrorLines);
-    j.Key("uac").Text(f.uac);
+    j.Key("uac").Text(UacStateName(f.uac));
     j.Key("browserHelperObjects").Number(f.browserHelperObjects);
     j.Key("antivirus").Open('[');
     for (const AntivirusProduct& p : f.antivirus) {
@@ -180,7 +181,7 @@ std::string TriageJson(const Triage& t, std::string_view file) {
     for (const Finding& f : t.findings) {
         j.Open('{');
         j.Key("rule").Text(f.rule);
-        j.Key("level").Text(f.level);
+        j.Key("level").Text(LevelName(f.level));
         j.Key("message").Text(f.message);
         j.Key("section").Text(f.section);
         j.Close('}');

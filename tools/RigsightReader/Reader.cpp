@@ -240,7 +240,7 @@ Triage ReadReport(ByteSource& source, const ReadOptions& options, RawSink* raw) 
     triage.findings = ApplyRules(triage.facts);
     triage.status = 0;
     for (const Finding& f : triage.findings) {
-        if (f.level == "fail") triage.status = 1;
+        if (f.level == Level::Fail) triage.status = 1;
     }
     return triage;
 }

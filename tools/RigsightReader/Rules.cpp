@@ -45,16 +45,16 @@ public:
         HostsFile();
         Antivirus();
         if (f_.browserHelperObjects > 10) {
-            Add("many-browser-helper-objects", "warn",
+            Add("many-browser-helper-objects", Level::Warn,
                 Number(f_.browserHelperObjects) + " browser helper objects are registered (more than 10 can mean malware)",
                 BhoTitle(f_));
         }
-        if (f_.uac == "disabled") Add("uac-off", "info", "User Account Control is off (EnableLUA is 0)", kUacTitle);
+        if (f_.uac == UacState::Disabled) Add("uac-off", Level::Info, "User Account Control is off (EnableLUA is 0)", kUacTitle);
         for (std::size_t i = 0; i < f_.failedTests.size(); ++i) {
-            Add("test-failed", "warn", "the " + f_.failedTests[i] + " test failed", f_.failedSections[i]);
+            Add("test-failed", Level::Warn, "the " + f_.failedTests[i] + " test failed", f_.failedSections[i]);
         }
         if (f_.toolVersion && VersionOlder(*f_.toolVersion, KnownToolVersion())) {
-            Add("old-tool-version", "info",
+            Add("old-tool-version", Level::Info,
                 "the report comes from Rigsight " + *f_.toolVersion + "; the current version is " + KnownToolVersion(),
                 kVersionTitle);
         }
@@ -63,23 +63,23 @@ public:
     }
 
 private:
-    void Add(const char* rule, const char* level, std::string message, std::string section) {
+    void Add(const char* rule, Level level, std::string message, std::string section) {
         findings_.push_back(Finding{rule, level, std::move(message), std::move(section)});
     }
 
     void Launcher() {
         if (f_.registrySection && !f_.installPath) {
-            Add("launcher-not-found", "fail",
+            Add("launcher-not-found", Level::Fail,
                 f_.registryFailed ? "the launcher's registry key could not be listed: the launcher is not installed"
                                   : "the launcher's registry key holds no InstallPath: the launcher was not found",
                 RegistryTitle(f_));
         }
-        if (f_.settingsFile == "missing") {
-            Add("settings-missing", "warn", "the launcher's settings file launcher.settings could not be read",
+        if (f_.settingsFile == FileState::Missing) {
+            Add("settings-missing", Level::Warn, "the launcher's settings file launcher.settings could not be read",
                 kSettingsTitle);
         }
-        if (f_.launcherLog == "missing") {
-            Add("log-missing", "warn", "the launcher's log host.developer.log could not be read", "LAUNCHER LOG");
+        if (f_.launcherLog == FileState::Missing) {
+            Add("log-missing", Level::Warn, "the launcher's log host.developer.log could not be read", "LAUNCHER LOG");
         }
     }
 
@@ -87,14 +87,14 @@ private:
         for (const PingHost& h : f_.hosts) {
             const std::string name = h.host.empty() ? "(empty host name)" : h.host;
             if (h.resolved && !*h.resolved) {
-                Add("host-unreachable", "fail", name + " could not be resolved", kPingTitle);
+                Add("host-unreachable", Level::Fail, name + " could not be resolved", kPingTitle);
                 continue;
             }
             if (!h.sent || !h.received || !h.lost) {
                 if (!h.anyOutput) {
-                    Add("host-unreachable", "warn", "ping printed nothing for " + name, kPingTitle);
+                    Add("host-unreachable", Level::Warn, "ping printed nothing for " + name, kPingTitle);
                 } else {
-                    Add("host-unreachable", "warn",
+                    Add("host-unreachable", Level::Warn,
                         "no ping statistics for " + name +
                             (h.language.empty() ? " (output language not recognised)" : ""),
                         kPingTitle);
@@ -103,18 +103,18 @@ private:
             }
             std::int64_t sent = *h.sent;
             if (sent > 0 && *h.received == 0) {
-                Add("host-unreachable", "fail",
+                Add("host-unreachable", Level::Fail,
                     name + " did not answer: " + Number(*h.lost) + " of " + Number(sent) + " packets lost", kPingTitle);
                 continue;
             }
             if (sent > 0 && *h.lost > 0) {
                 double loss = 100.0 * static_cast<double>(*h.lost) / static_cast<double>(sent);
-                Add("host-loss", loss > 25.0 ? "fail" : "warn",
+                Add("host-loss", loss > 25.0 ? Level::Fail : Level::Warn,
                     name + " lost " + Number(*h.lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")",
                     kPingTitle);
             }
             if (h.avgMs && *h.avgMs > 150) {
-                Add("host-latency", "warn",
+                Add("host-latency", Level::Warn,
                     name + " answers in " + Number(*h.avgMs) + " ms on average (more than 150 ms)", kPingTitle);
             }
         }
@@ -126,7 +126,7 @@ private:
             std::string_view line = entry;
             std::string address(line.substr(0, line.find_first_of(" \t")));
             for (const std::string& host : EntryGameHosts(entry, f_.hosts)) {
-                Add("hosts-file-redirect", "fail", "the hosts file sends game host " + host + " to " + address,
+                Add("hosts-file-redirect", Level::Fail, "the hosts file sends game host " + host + " to " + address,
                     kHostsTitle);
             }
         }
@@ -135,7 +135,7 @@ private:
     void Antivirus() {
         if (!f_.antivirusSection) return;
         if (f_.antivirus.empty()) {
-            Add("antivirus-missing", "warn",
+            Add("antivirus-missing", Level::Warn,
                 f_.antivirusFailed ? "no antivirus product is listed (the antivirus query failed)"
                                    : "no antivirus product is installed",
                 kAntivirusTitle);
@@ -144,21 +144,21 @@ private:
         std::string unmatched;
         for (const AntivirusProduct& p : f_.antivirus) {
             if (p.enabled && !*p.enabled) {
-                Add("antivirus-disabled", "warn", p.name + " is switched off", kAntivirusTitle);
+                Add("antivirus-disabled", Level::Warn, p.name + " is switched off", kAntivirusTitle);
             }
             if (p.upToDate && !*p.upToDate) {
-                Add("antivirus-outdated", "warn", p.name + " has out-of-date signatures", kAntivirusTitle);
+                Add("antivirus-outdated", Level::Warn, p.name + " has out-of-date signatures", kAntivirusTitle);
             }
             if (!p.enabled || !p.upToDate) unmatched += (unmatched.empty() ? "" : ", ") + p.name;
         }
         // Several products in one sorted list: the states are known, not whose they are.
         if (f_.antivirusSomeOff && !unmatched.empty()) {
-            Add("antivirus-disabled", "warn",
+            Add("antivirus-disabled", Level::Warn,
                 "one of " + unmatched + " is switched off (the report's sorted list does not say which)",
                 kAntivirusTitle);
         }
         if (f_.antivirusSomeOutdated && !unmatched.empty()) {
-            Add("antivirus-outdated", "warn",
+            Add("antivirus-outdated", Level::Warn,
                 "one of " + unmatched + " has out-of-date signatures (the report's sorted list does not say which)",
                 kAntivirusTitle);
         }
@@ -168,18 +168,18 @@ private:
         bool versionFailed = false;
         for (const std::string& t : f_.failedTests) versionFailed = versionFailed || t == "Version";
         if (!f_.versionSection && !versionFailed) {
-            Add("report-truncated", "warn",
+            Add("report-truncated", Level::Warn,
                 "the report ends before its VERSION section: the run did not finish or the file was cut",
                 f_.sections.empty() ? std::string(kDxDiagSectionName) : f_.sections.back().title);
         }
         if (f_.repeatedSections > 0) {
-            Add("repeated-sections", "info",
+            Add("repeated-sections", Level::Info,
                 Number(f_.repeatedSections) +
                     " sections appear more than once: the report holds more than one run, the last one is read",
                 f_.sections.empty() ? std::string() : f_.sections.front().title);
         }
         for (const std::string& title : f_.unrecognisedLanguage) {
-            Add("output-language-unknown", "info",
+            Add("output-language-unknown", Level::Info,
                 "output language not recognised: only numbers and addresses were read", title);
         }
     }

@@ -2,5 +2,6 @@
 # CMakeLists) and the native one (native/CMakeLists.txt).
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
-  Reader.cpp ReportFile.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp)
+  Reader.cpp ReportFile.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp
+  StateNames.cpp)
 list(TRANSFORM RIGSIGHT_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -234,7 +234,7 @@ public:
         if (errors_.size() > 5) errors_.pop_front();
     }
     void Finish(Facts& facts, SectionSummary& summary) override {
-        const char* state = summary.failed ? "missing" : "found";
+        FileState state = summary.failed ? FileState::Missing : FileState::Found;
         if (isLog_) {
             facts.launcherLog = state;
             facts.logErrorLines.assign(errors_.begin(), errors_.end());
@@ -277,14 +277,14 @@ public:
         std::string_view t = Trim(text);
         if (!StartsWith(t, "UAC is ")) return;
         // The texts as the UAC test writes them, spelling included.
-        if (t == "UAC is ENABLED") state_ = "enabled";
-        else if (Contains(t, "Registry value is 0")) state_ = "disabled";
-        else state_ = "unknown";  // the value could not be read
+        if (t == "UAC is ENABLED") state_ = UacState::Enabled;
+        else if (Contains(t, "Registry value is 0")) state_ = UacState::Disabled;
+        else state_ = UacState::Unknown;  // the value could not be read
     }
     void Finish(Facts& facts, SectionSummary&) override { facts.uac = state_; }
 
 private:
-    std::string state_ = "unknown";
+    UacState state_ = UacState::Unknown;
 };
 
 // wmic ... /format:list piped through sort: each namespace's output comes

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "StateNames.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -44,12 +45,12 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
         Row(out, "graphics", f.graphicsAdapter + (f.graphicsDriver.empty() ? "" : ", driver " + f.graphicsDriver));
     }
     Row(out, "launcher", f.installPath ? *f.installPath : (f.registrySection ? "not found" : "not checked"));
-    Row(out, "settings file", f.settingsFile);
-    std::string log = f.launcherLog;
+    Row(out, "settings file", FileStateName(f.settingsFile));
+    std::string log = FileStateName(f.launcherLog);
     if (!f.logErrorLines.empty()) log += ", last error lines:";
     Row(out, "launcher log", log);
     for (const std::string& line : f.logErrorLines) out << "      " << line << '\n';
-    Row(out, "UAC", f.uac);
+    Row(out, "UAC", UacStateName(f.uac));
     Row(out, "helper objects", std::to_string(f.browserHelperObjects));
     if (f.antivirus.empty()) {
         Row(out, "antivirus", f.antivirusSection ? "none listed" : "not checked");
@@ -86,13 +87,13 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     if (!f.failedTests.empty()) Row(out, "failed tests", Join(f.failedTests, ", "));
 
     int counts[3] = {0, 0, 0};
-    for (const Finding& x : t.findings) ++counts[x.level == "fail" ? 0 : x.level == "warn" ? 1 : 2];
+    for (const Finding& x : t.findings) ++counts[static_cast<int>(x.level)];
     out << "Findings: " << counts[0] << " fail, " << counts[1] << " warn, " << counts[2] << " info\n";
-    for (const char* level : {"fail", "warn", "info"}) {
+    for (Level level : {Level::Fail, Level::Warn, Level::Info}) {
         for (const Finding& x : t.findings) {
             if (x.level != level) continue;
             char head[48];
-            static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(x.level).c_str(), x.rule.c_str()));
+            static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(LevelName(x.level)).c_str(), x.rule.c_str()));
             out << head << x.message << "  [" << x.section << "]\n";
         }
     }
