@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "Cli.h"
+#include "Cpus.h"
 #include "ReaderTestSupport.h"
 #include "ReportFile.h"
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Cpus.h"
 #include "Reader.h"
 #include "ReportFile.h"
 #include "Writers.h"
