@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ struct PingHost {
     std::string host;  // as the "pinging:" line names it
     std::optional<bool> resolved;
     std::string address;  // the address ping printed for it
-    Count sent, received, lost, minMs, avgMs, maxMs;
+    Count sent, received, lost, minMs, avgMs, maxMs;  // as ping's statistics say
+    // Replies ping counts as received: echo replies, and the others that
+    // say why none came ("Destination host unreachable"); the first reason.
+    Count echoReplies, otherReplies;
+    std::string otherReply;
     std::string language;  // "en", "de", "fr", or empty when not recognised
     bool anyOutput = false;
 };
@@ -31,6 +36,7 @@ struct PathHop {
     std::string address;
     Count rttMs;
     Count lostPercent;  // source to here
+    bool dropsOwnProbes = false;  // its loss is not seen at the hops after it
 };
 
 struct PathpingHost {
@@ -38,6 +44,8 @@ struct PathpingHost {
     std::optional<bool> resolved;
     std::vector<PathHop> hops;
     Count worstLossPercent;
+    Count lossToLastHopPercent;  // what the path loses on the way to its end
+    Count lossBeginsAtHop;       // the hop from which every hop shows loss, when the last one does
     std::string language;
     bool anyOutput = false;
 };
@@ -47,6 +55,18 @@ struct AntivirusProduct {
     std::optional<bool> enabled;
     std::optional<bool> upToDate;
     Count productState;
+};
+
+// One listing of browser helper objects (the 64BIT or 32BIT title) and the
+// subkeys it held.
+struct BhoListing {
+    int windowsBits = 0;
+    std::int64_t objects = 0;
+};
+
+// A display adapter of the DirectX report.
+struct DisplayAdapter {
+    std::string name, driverVersion, memory;
 };
 
 struct SectionSummary {
@@ -76,7 +96,10 @@ struct Facts {
     std::vector<std::string> logErrorLines;  // the last few, oldest first
     UacState uac = UacState::Unknown;
     bool bhoSection = false;
-    std::int64_t browserHelperObjects = 0;
+    std::int64_t browserHelperObjects = 0;  // distinct CLSIDs of both listings
+    std::vector<BhoListing> bhoListings;
+    std::set<std::string> bhoClsids;  // in lower case, up to a limit
+    std::int64_t bhoUnkept = 0;       // keys beyond that limit
     bool antivirusSection = false;
     bool antivirusFailed = false;
     bool antivirusPaired = true;  // false when names and states could not be matched
@@ -87,16 +110,20 @@ struct Facts {
     std::vector<std::string> hostsFileGameHostEntries;  // entries that name a host of the ping section
     std::vector<PingHost> hosts;
     std::vector<PathpingHost> pathping;
-    std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;
+    std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;  // graphics: the first adapter
+    std::vector<DisplayAdapter> displayAdapters;  // every one the DirectX report lists
     std::string computerName;
     std::vector<std::string> ipv4Addresses, defaultGateways, dnsServers;
     std::vector<std::string> failedTests;     // test names, in report order
     std::vector<std::string> failedSections;  // their sections, same order
+    std::int64_t failedTestsNotKept = 0;      // notices beyond those kept
     std::vector<std::string> unrecognisedLanguage;  // section titles
-    std::vector<SectionSummary> sections;
+    std::vector<SectionSummary> sections;  // of the whole file, every run
+    std::int64_t sectionsNotKept = 0;
     std::int64_t bytes = 0;
     std::int64_t lines = 0;  // line ends
     int repeatedSections = 0;
+    int runs = 1;  // runs of the tool in the report; the facts are the last one's
     bool isReport = false;
     bool versionSection = false;
 };
@@ -104,6 +131,7 @@ struct Facts {
 struct Triage {
     Facts facts;
     std::vector<Finding> findings;
+    std::int64_t findingsNotKept = 0;  // beyond the kept ones
     int status = 0;  // 0 no fail finding, 1 at least one, 2 no report
 };
 

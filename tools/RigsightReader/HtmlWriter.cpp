@@ -168,16 +168,24 @@ void PathpingChart(std::ostream& out, const std::vector<PathpingHost>& hosts) {
             double loss = hop.lostPercent ? std::min<double>(100, static_cast<double>(*hop.lostPercent)) : 0;
             double hgt = std::max(1.0, chartHeight * loss / 100);
             int x = 40 + bar * static_cast<int>(i);
-            const char* color = loss > 25 ? "#c62828" : loss > 0 ? "#ef8f00" : "#2e7d32";
+            // A hop whose loss ends there dropped only the probes sent to it: grey, not red.
+            const char* color = hop.dropsOwnProbes ? "#9e9e9e" : loss > 25 ? "#c62828" : loss > 0 ? "#ef8f00" : "#2e7d32";
             out << "<rect x=\"" << x << "\" y=\"" << Num(base - hgt) << "\" width=\"" << bar - 6 << "\" height=\""
-                << Num(hgt) << "\" fill=\"" << color << "\"><title>" << HtmlEscape(hop.address) << "</title></rect>";
+                << Num(hgt) << "\" fill=\"" << color << "\"><title>" << HtmlEscape(hop.address)
+                << (hop.dropsOwnProbes ? ": drops only its own probes" : "") << "</title></rect>";
             out << "<text x=\"" << x + 4 << "\" y=\"" << base + 14 << "\">" << hop.hop << "</text>";
             if (hop.lostPercent) {
                 out << "<text x=\"" << x << "\" y=\"" << Num(base - hgt - 3) << "\" fill=\"#555\">" << *hop.lostPercent
                     << "</text>";
             }
         }
-        out << "</svg></div>";
+        out << "</svg><p class=\"meta\">loss to the last hop "
+            << (h.lossToLastHopPercent ? std::to_string(*h.lossToLastHopPercent) + " %" : std::string("unknown"));
+        if (h.lossBeginsAtHop) out << ", from hop " << *h.lossBeginsAtHop << " on";
+        for (const PathHop& hop : h.hops) {
+            if (hop.dropsOwnProbes) out << "; hop " << hop.hop << " drops only its own probes";
+        }
+        out << "</p></div>";
     }
 }
 

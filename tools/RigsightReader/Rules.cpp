@@ -1,6 +1,8 @@
 #include "Rules.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "Sections.h"
 #include "TextUtil.h"
@@ -9,6 +11,8 @@
 namespace rigsight_reader {
 
 namespace {
+
+constexpr std::size_t kMaxFindings = 1000;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -63,7 +67,14 @@ public:
     }
 
 private:
+    // Each finding once, and at most kMaxFindings of them (the rest counted).
     void Add(const char* rule, Level level, std::string message, std::string section) {
+        std::string key = std::string(rule) + '\n' + message + '\n' + section;
+        if (!said_.insert(std::move(key)).second) return;
+        if (findings_.size() >= kMaxFindings) {
+            ++notKept_;
+            return;
+        }
         findings_.push_back(Finding{rule, level, std::move(message), std::move(section)});
     }
 
@@ -102,15 +113,23 @@ private:
                 continue;
             }
             std::int64_t sent = *h.sent;
-            if (sent > 0 && *h.received == 0) {
+            // ping counts a reply that is no echo reply as received: only echo replies are answers.
+            std::int64_t other = h.otherReplies.value_or(0);
+            std::int64_t received = other > 0 ? h.echoReplies.value_or(0) : *h.received;
+            std::int64_t lost = other > 0 ? std::max<std::int64_t>(0, sent - received) : *h.lost;
+            if (sent > 0 && received == 0) {
                 Add("host-unreachable", Level::Fail,
-                    name + " did not answer: " + Number(*h.lost) + " of " + Number(sent) + " packets lost", kPingTitle);
+                    other > 0 ? name + " did not answer: " + Number(other) + " of " + Number(sent) +
+                                    " replies were no echo reply (" + h.otherReply + ")"
+                              : name + " did not answer: " + Number(lost) + " of " + Number(sent) + " packets lost",
+                    kPingTitle);
                 continue;
             }
-            if (sent > 0 && *h.lost > 0) {
-                double loss = 100.0 * static_cast<double>(*h.lost) / static_cast<double>(sent);
+            if (sent > 0 && lost > 0) {
+                double loss = 100.0 * static_cast<double>(lost) / static_cast<double>(sent);
                 Add("host-loss", loss > 25.0 ? Level::Fail : Level::Warn,
-                    name + " lost " + Number(*h.lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")",
+                    name + " lost " + Number(lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")" +
+                        (other > 0 ? "; " + Number(other) + " replies were no echo reply (" + h.otherReply + ")" : ""),
                     kPingTitle);
             }
             if (h.avgMs && *h.avgMs > 150) {
@@ -174,8 +193,8 @@ private:
         }
         if (f_.repeatedSections > 0) {
             Add("repeated-sections", Level::Info,
-                Number(f_.repeatedSections) +
-                    " sections appear more than once: the report holds more than one run, the last one is read",
+                Number(f_.repeatedSections) + " sections appear more than once: the report holds " + Number(f_.runs) +
+                    " runs, the last one is read",
                 f_.sections.empty() ? std::string() : f_.sections.front().title);
         }
         for (const std::string& title : f_.unrecognisedLanguage) {
@@ -186,6 +205,11 @@ private:
 
     const Facts& f_;
     std::vector<Finding> findings_;
+    std::unordered_set<std::string> said_;
+    std::int64_t notKept_ = 0;
+
+public:
+    std::int64_t notKept() const { return notKept_; }
 };
 
 bool ParseVersion(std::string_view text, std::vector<std::int64_t>& parts) {
@@ -216,7 +240,12 @@ bool VersionOlder(std::string_view version, std::string_view than) {
     return a < b;
 }
 
-std::vector<Finding> ApplyRules(const Facts& facts) { return Rules(facts).Run(); }
+std::vector<Finding> ApplyRules(const Facts& facts, std::int64_t* notKept) {
+    Rules rules(facts);
+    std::vector<Finding> findings = rules.Run();
+    if (notKept != nullptr) *notKept = rules.notKept();
+    return findings;
+}
 
 std::vector<std::string> EntryGameHosts(std::string_view line, const std::vector<PingHost>& hosts) {
     std::size_t hash = line.find('#');

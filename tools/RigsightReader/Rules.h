@@ -2,6 +2,7 @@
 // The rules that turn facts into findings for support. Rule ids are part of
 // the JSON schema: they keep their names and meaning.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +10,8 @@
 
 namespace rigsight_reader {
 
-std::vector<Finding> ApplyRules(const Facts& facts);
+// Each finding once; beyond the first thousand they are counted in notKept.
+std::vector<Finding> ApplyRules(const Facts& facts, std::int64_t* notKept = nullptr);
 
 // The newest version of Rigsight this reader knows.
 const char* KnownToolVersion();

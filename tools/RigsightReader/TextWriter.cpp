@@ -71,6 +71,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
             line += "no statistics";
         } else {
             line += "sent " + Or(h.sent) + ", received " + Or(h.received) + ", lost " + Or(h.lost);
+            if (h.otherReplies.value_or(0) > 0) line += " (echo replies " + Or(h.echoReplies) + ")";
             if (h.avgMs) line += "; " + Or(h.minMs) + "/" + Or(h.avgMs) + "/" + Or(h.maxMs) + " ms min/avg/max";
         }
         Row(out, "ping", line);
@@ -79,7 +80,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
         std::string line = h.host + ": ";
         if (h.resolved && !*h.resolved) line += "not resolved";
         else if (h.hops.empty()) line += h.anyOutput ? "no hops read" : "no output";
-        else line += std::to_string(h.hops.size()) + " hops, worst loss " + Or(h.worstLossPercent) + " %";
+        else line += std::to_string(h.hops.size()) + " hops, loss to the last hop " + Or(h.lossToLastHopPercent) + " %";
         Row(out, "pathping", line);
     }
     if (!f.ipv4Addresses.empty()) Row(out, "IPv4", Join(f.ipv4Addresses, ", "));
