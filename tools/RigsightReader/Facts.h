@@ -64,6 +64,11 @@ struct BhoListing {
     std::int64_t objects = 0;
 };
 
+// A hosts-file entry's address and a game host it names.
+struct HostsRedirect {
+    std::string address, host;
+};
+
 // A display adapter of the DirectX report.
 struct DisplayAdapter {
     std::string name, driverVersion, memory;
@@ -108,6 +113,7 @@ struct Facts {
     std::vector<AntivirusProduct> antivirus;
     std::vector<std::string> hostsFileEntries;
     std::vector<std::string> hostsFileGameHostEntries;  // entries that name a host of the ping section
+    std::vector<HostsRedirect> hostsFileRedirects;      // each game host such an entry names
     std::vector<PingHost> hosts;
     std::vector<PathpingHost> pathping;
     std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;  // graphics: the first adapter

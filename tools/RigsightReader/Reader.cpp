@@ -293,9 +293,7 @@ Triage ReadReport(ByteSource& source, const ReadOptions& options, RawSink* raw) 
         triage.status = 2;
         return triage;
     }
-    for (const std::string& entry : triage.facts.hostsFileEntries) {
-        if (!EntryGameHosts(entry, triage.facts.hosts).empty()) triage.facts.hostsFileGameHostEntries.push_back(entry);
-    }
+    MatchHostsFile(triage.facts);
     triage.findings = ApplyRules(triage.facts, &triage.findingsNotKept);
     triage.status = 0;
     for (const Finding& f : triage.findings) {

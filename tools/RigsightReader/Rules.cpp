@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unordered_set>
 
 #include "Sections.h"
@@ -141,13 +142,9 @@ private:
 
     // An entry whose names include a game host sends that host elsewhere.
     void HostsFile() {
-        for (const std::string& entry : f_.hostsFileEntries) {
-            std::string_view line = entry;
-            std::string address(line.substr(0, line.find_first_of(" \t")));
-            for (const std::string& host : EntryGameHosts(entry, f_.hosts)) {
-                Add("hosts-file-redirect", Level::Fail, "the hosts file sends game host " + host + " to " + address,
-                    kHostsTitle);
-            }
+        for (const HostsRedirect& r : f_.hostsFileRedirects) {
+            Add("hosts-file-redirect", Level::Fail, "the hosts file sends game host " + r.host + " to " + r.address,
+                kHostsTitle);
         }
     }
 
@@ -247,24 +244,38 @@ std::vector<Finding> ApplyRules(const Facts& facts, std::int64_t* notKept) {
     return findings;
 }
 
-std::vector<std::string> EntryGameHosts(std::string_view line, const std::vector<PingHost>& hosts) {
-    std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) tokens.push_back(LowerAscii(line.substr(start, i - start)));
+void MatchHostsFile(Facts& facts) {
+    std::map<std::string, const std::string*> gameHosts;  // lower case -> the name as ping's section gives it
+    for (const PingHost& h : facts.hosts) {
+        if (!h.host.empty()) gameHosts.emplace(LowerAscii(h.host), &h.host);
     }
-    std::vector<std::string> named;
-    for (std::size_t t = 1; t < tokens.size(); ++t) {
-        for (const PingHost& h : hosts) {
-            if (!h.host.empty() && LowerAscii(h.host) == tokens[t]) named.push_back(h.host);
+    facts.hostsFileGameHostEntries.clear();
+    facts.hostsFileRedirects.clear();
+    for (const std::string& entry : facts.hostsFileEntries) {
+        std::string_view line = entry;
+        std::size_t hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        // The address, then the names it is given.
+        bool named = false;
+        std::string address;
+        std::size_t i = 0;
+        for (int token = 0; i < line.size(); ++token) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            if (i == start) break;
+            std::string_view word = line.substr(start, i - start);
+            if (token == 0) {
+                address = std::string(word);
+                continue;
+            }
+            auto game = gameHosts.find(LowerAscii(word));
+            if (game == gameHosts.end()) continue;
+            named = true;
+            facts.hostsFileRedirects.push_back(HostsRedirect{address, *game->second});
         }
+        if (named) facts.hostsFileGameHostEntries.push_back(entry);
     }
-    return named;
 }
 
 }  // namespace rigsight_reader

@@ -18,9 +18,7 @@ const char* KnownToolVersion();
 // Compares dotted version numbers ("1.5" < "1.10"); false when either is not one.
 bool VersionOlder(std::string_view version, std::string_view than);
 
-}  // namespace rigsight_reader
-
-namespace rigsight_reader {
-// The ping section's hosts that a hosts-file entry names (after its address).
-std::vector<std::string> EntryGameHosts(std::string_view entry, const std::vector<PingHost>& hosts);
+// Finds the hosts-file entries that name a host of the ping section (names
+// compared without case): hostsFileGameHostEntries and hostsFileRedirects.
+void MatchHostsFile(Facts& facts);
 }  // namespace rigsight_reader
