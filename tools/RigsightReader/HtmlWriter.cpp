@@ -219,7 +219,9 @@ void WriteHtmlPage(std::ostream& out, const Triage& t, std::string_view file, st
     FactRow(out, "Windows", (f.windowsBits ? std::to_string(*f.windowsBits) + "-bit" : std::string("bits unknown")) +
                                 (f.windowsVersion.empty() ? "" : ", " + f.windowsVersion));
     if (!f.memory.empty()) FactRow(out, "memory", f.memory);
-    if (!f.graphicsAdapter.empty()) FactRow(out, "graphics", f.graphicsAdapter + " " + f.graphicsDriver);
+    for (const DisplayAdapter& a : f.displayAdapters) {
+        FactRow(out, "graphics", a.name + " " + a.driverVersion + (a.memory.empty() ? "" : ", " + a.memory));
+    }
     FactRow(out, "launcher", Opt(f.installPath, f.registrySection ? "not found" : "not checked"));
     FactRow(out, "settings file", FileStateName(f.settingsFile));
     FactRow(out, "launcher log", FileStateName(f.launcherLog));

@@ -270,6 +270,7 @@ public:
             while (start > 0 && middle[start - 1] >= '0' && middle[start - 1] <= '9') --start;
             if (auto pct = LeadingNumber(middle.substr(start, percent - start))) entry->lostPercent = *pct;
             std::size_t ms = middle.find("ms");
+            if (ms == std::string_view::npos) ms = middle.find("мс");
             if (ms != std::string_view::npos && ms < percent) {
                 std::size_t begin = ms;
                 while (begin > 0 && middle[begin - 1] >= '0' && middle[begin - 1] <= '9') --begin;
@@ -295,7 +296,8 @@ public:
 private:
     // A router that does not answer the probes sent to it shows loss at its
     // own hop while the hops after it answer: the loss the path has is the
-    // one at its last hop, and it begins where every hop to the end shows it.
+    // one at its last hop, and it begins at the first hop from which every
+    // hop to the end shows it (and no more of it than the hops after).
     static void PathLoss(PathpingHost& h) {
         std::stable_sort(h.hops.begin(), h.hops.end(), [](const PathHop& a, const PathHop& b) { return a.hop < b.hop; });
         if (h.hops.empty() || !h.hops.back().lostPercent) return;
@@ -311,7 +313,8 @@ private:
             if (i + 1 < h.hops.size() && *hop.lostPercent > after) hop.dropsOwnProbes = true;
             after = std::min(after, *hop.lostPercent);
             lossToHere = lossToHere && *hop.lostPercent > 0;
-            if (lossToHere) h.lossBeginsAtHop = hop.hop;
+            // A hop whose own loss hides the start of the path's is not where it begins.
+            if (lossToHere && !hop.dropsOwnProbes) h.lossBeginsAtHop = hop.hop;
         }
     }
 

@@ -121,7 +121,7 @@ private:
             if (sent > 0 && received == 0) {
                 Add("host-unreachable", Level::Fail,
                     other > 0 ? name + " did not answer: " + Number(other) + " of " + Number(sent) +
-                                    " replies were no echo reply (" + h.otherReply + ")"
+                                    " replies were no echo reply: " + h.otherReply
                               : name + " did not answer: " + Number(lost) + " of " + Number(sent) + " packets lost",
                     kPingTitle);
                 continue;
@@ -130,7 +130,7 @@ private:
                 double loss = 100.0 * static_cast<double>(lost) / static_cast<double>(sent);
                 Add("host-loss", loss > 25.0 ? Level::Fail : Level::Warn,
                     name + " lost " + Number(lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")" +
-                        (other > 0 ? "; " + Number(other) + " replies were no echo reply (" + h.otherReply + ")" : ""),
+                        (other > 0 ? "; " + Number(other) + " of the replies no echo reply: " + h.otherReply : ""),
                     kPingTitle);
             }
             if (h.avgMs && *h.avgMs > 150) {

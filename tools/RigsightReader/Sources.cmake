@@ -3,5 +3,5 @@
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
   Reader.cpp ReportFile.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp
-  Cpus.cpp StateNames.cpp)
+  Cpus.cpp DoubleByte.cpp StateNames.cpp)
 list(TRANSFORM RIGSIGHT_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -87,7 +87,8 @@ private:
     DisplayAdapter* current_ = nullptr;
 };
 
-// systeminfo /FO LIST, in English, German or French.
+// systeminfo /FO LIST, in English, German, French, Russian or Chinese (keys
+// are compared with their ASCII letters in lower case).
 class SysinfoParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
@@ -113,6 +114,14 @@ public:
             {"version du système", "fr", &version_},
             {"type du système", "fr", &type_},
             {"mémoire physique totale", "fr", &memory_},
+            {"Название ОС", "ru", &name_},
+            {"Версия ОС", "ru", &version_},
+            {"Тип системы", "ru", &type_},
+            {"Полный объем физической памяти", "ru", &memory_},
+            {"os 名称", "zh", &name_},
+            {"os 版本", "zh", &version_},
+            {"系统类型", "zh", &type_},
+            {"物理内存总量", "zh", &memory_},
         };
         for (const Field& f : fields) {
             if (key == f.key) {
@@ -144,7 +153,8 @@ private:
     std::string language_, name_, version_, type_, memory_;
 };
 
-// ipconfig /all: addresses, gateways and DNS servers of every adapter.
+// ipconfig /all: addresses, gateways and DNS servers of every adapter, in
+// the languages of systeminfo above.
 class IpconfigParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
@@ -178,6 +188,11 @@ public:
             {"beschreibung", "de", nullptr},  {"adresse ipv4", "fr", &ipv4_},      {"adresse ip", "fr", &ipv4_},
             {"passerelle par défaut", "fr", &gateways_}, {"serveurs dns", "fr", &dns_},
             {"adresse physique", "fr", nullptr}, {"dhcp activé", "fr", nullptr},
+            {"ipv4-адрес", "ru", &ipv4_},     {"ip-адрес", "ru", &ipv4_},          {"Основной шлюз", "ru", &gateways_},
+            {"dns-серверы", "ru", &dns_},     {"Физический адрес", "ru", nullptr}, {"dhcp включен", "ru", nullptr},
+            {"Описание", "ru", nullptr},      {"ipv4 地址", "zh", &ipv4_},         {"默认网关", "zh", &gateways_},
+            {"dns 服务器", "zh", &dns_},      {"物理地址", "zh", nullptr},         {"dhcp 已启用", "zh", nullptr},
+            {"描述", "zh", nullptr},
         };
         for (const Key& k : keys) {
             if (key != k.name) continue;

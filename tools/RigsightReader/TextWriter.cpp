@@ -44,6 +44,10 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     if (!f.graphicsAdapter.empty()) {
         Row(out, "graphics", f.graphicsAdapter + (f.graphicsDriver.empty() ? "" : ", driver " + f.graphicsDriver));
     }
+    for (std::size_t i = 1; i < f.displayAdapters.size(); ++i) {
+        const DisplayAdapter& a = f.displayAdapters[i];
+        Row(out, "graphics", a.name + (a.driverVersion.empty() ? "" : ", driver " + a.driverVersion));
+    }
     Row(out, "launcher", f.installPath ? *f.installPath : (f.registrySection ? "not found" : "not checked"));
     Row(out, "settings file", FileStateName(f.settingsFile));
     std::string log = FileStateName(f.launcherLog);
