@@ -75,14 +75,74 @@ TEST(Robustness, NoReports) {
 }
 
 // A report that holds an earlier run: dxdiag failed and the run appended.
+// What counts is the last run, each finding once.
 TEST(Robustness, SectionsOfTwoRuns) {
-    std::string run = Fixture("wine32-real.txt");
-    Triage once = Read(run);
-    Triage twice = Read(run + Notice("Dxdiag test failed!") + run);
+    std::string earlier = Fixture("en-win10.txt");  // three fail findings, tool 1.4
+    std::string last = Fixture("wine32-real.txt");  // no fail finding, tool 1.5
+    std::string lastRun = last.substr(last.find("--------------  \r\nTASKLIST"));
+    Triage once = Read(last);
+    Triage twice = Read(earlier + Notice("Dxdiag test failed!") + lastRun);
+    EXPECT_EQ(twice.facts.runs, 2);
+    // The last run's fifteen headers but its 32BIT registry title, which the earlier 64-bit run had not.
+    EXPECT_EQ(twice.facts.repeatedSections, 14);
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.facts.toolVersion, "1.5");
     EXPECT_EQ(twice.facts.hosts.size(), 6u);
-    EXPECT_EQ(twice.facts.repeatedSections, 15);
-    EXPECT_EQ(twice.status, once.status);
     EXPECT_EQ(twice.facts.installPath, once.facts.installPath);
+    std::vector<std::string> expected = Findings(once);
+    expected.insert(expected.begin() + 2, "test-failed:warn");  // Dxdiag, the notice's place among the tests
+    expected.push_back("repeated-sections:info");
+    EXPECT_EQ(Findings(twice), expected);
+    EXPECT_EQ(twice.facts.failedTests.front(), "Dxdiag");
+    EXPECT_NE(twice.findings.back().message.find("2 runs"), std::string::npos) << twice.findings.back().message;
+
+    // A last run cut before its ping section shows no ping of the earlier one.
+    std::string cut = lastRun.substr(0, lastRun.find("--------------  \r\nPING RESULTS"));
+    Triage cutRun = Read(earlier + cut);
+    EXPECT_TRUE(cutRun.facts.hosts.empty());
+    EXPECT_FALSE(cutRun.facts.toolVersion.has_value());
+
+    // The same sections ten thousand times: one run each, every finding once.
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += Section(14, "TASKLIST RESULTS", {"x"}) + Notice("Tasklist test failed!");
+    Triage repeated = Read(many);
+    EXPECT_EQ(repeated.facts.runs, 10000);
+    EXPECT_EQ(Findings(repeated),
+              (std::vector<std::string>{"test-failed:warn", "report-truncated:warn", "repeated-sections:info"}));
+    EXPECT_EQ(repeated.facts.failedTests, std::vector<std::string>{"Tasklist"});
+}
+
+// A NUL in 8-bit text is a damaged byte: the rest of the report is read as
+// it would be without it, and the raw view still gets every byte.
+TEST(Robustness, DamagedNulBytes) {
+    using namespace std::string_literals;
+    const std::string report = Fixture("en-win10.txt");
+    const std::size_t afterLog = report.find("\r\n--------------  \r\nNETSTAT") + 2;
+    const std::size_t inTasklist = report.find("System Idle Process");
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::string bytes;
+    } cases[] = {
+        {"one NUL after the log", afterLog, "\0"s},
+        {"a crash's NUL padding after the log", afterLog, std::string(4097, '\0')},
+        {"NULs in the process list", inTasklist, "\0\0\0"s},
+        {"a NUL after a letter, like UTF-16", inTasklist + 1, "\0"s},
+        {"a NUL right after a line end", inTasklist - 1, "\0"s},
+    };
+    Triage clean = Read(report);
+    ASSERT_EQ(clean.facts.sections.size(), 17u);
+    for (const Case& c : cases) {
+        std::string damaged = report;
+        damaged.insert(c.at, c.bytes);
+        CountingSink sink;
+        Triage t = Read(damaged, {}, &sink);
+        EXPECT_EQ(t.facts.sections.size(), 17u) << c.name;
+        EXPECT_EQ(Findings(t), Findings(clean)) << c.name;
+        EXPECT_EQ(t.status, 1) << c.name;
+        EXPECT_EQ(t.facts.hosts.size(), 6u) << c.name;
+        EXPECT_EQ(sink.bytes, damaged.size()) << c.name;
+    }
 }
 
 namespace {
