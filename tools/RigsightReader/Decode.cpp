@@ -102,13 +102,13 @@ int CodePageNumber(const CodePage& page) { return page.number; }
 
 int AnsiCodePageFor(int oemCodePage) {
     switch (oemCodePage) {
-        case 852: return 1250;
-        case 866: return 1251;
-        case 1251: return 1251;
-        case 936: return 936;
-        case 65001: return 65001;
-        case 28591: return 28591;
-        case 1250: return 1250;
+        case 852: return 1250;  // Central European
+        case 866: return 1251;  // Cyrillic
+        case 936:               // a double-byte page is both
+        case 1250:
+        case 1251:
+        case 28591:
+        case 65001: return oemCodePage;
         default: return 1252;
     }
 }
