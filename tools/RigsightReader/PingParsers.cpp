@@ -17,9 +17,11 @@ namespace {
 // What a phrase of ping's output says, besides its language.
 enum class Says { Language, Target, Reply, NotFound };
 
+// Views, whose lengths are known when compiled: every line is held against
+// the phrases.
 struct Phrase {
-    const char* language;
-    const char* text;
+    std::string_view language;
+    std::string_view text;
     bool atStart;
     Says says;
 };
@@ -60,11 +62,12 @@ const Phrase kPingPhrases[] = {
     {"zh", "数据包: 已发送", true, Says::Language},
 };
 
-// The first phrase the line holds, or null.
+// The first phrase the line holds, or null; once a block's language is
+// known, only that language's phrases are looked for.
 template <std::size_t N>
-const Phrase* PhraseOf(std::string_view t, const Phrase (&phrases)[N]) {
+const Phrase* PhraseOf(std::string_view t, const Phrase (&phrases)[N], const std::string& language) {
     for (const Phrase& p : phrases) {
-        if (Matches(t, p)) return &p;
+        if ((language.empty() || p.language == language) && Matches(t, p)) return &p;
     }
     return nullptr;
 }
@@ -117,7 +120,7 @@ bool OpenHostBlock(std::string_view t, std::string_view marker, std::vector<Host
 // The output language of a host's block, from the first line that names one.
 template <typename Host>
 void NoteBlockLanguage(Host& h, const Phrase* phrase) {
-    if (h.language.empty() && phrase != nullptr) h.language = phrase->language;
+    if (h.language.empty() && phrase != nullptr) h.language = std::string(phrase->language);
 }
 
 void NoteLanguage(std::string& language, bool anyOutput, Facts& facts, SectionSummary& summary, bool& noted) {
@@ -136,7 +139,12 @@ public:
         if (current_ == nullptr || t.empty()) return;
         PingHost& h = *current_;
         h.anyOutput = true;
-        const Phrase* phrase = PhraseOf(t, kPingPhrases);
+        // Echo replies, most of the section, say nothing more once the language is known.
+        if (!h.language.empty() && Contains(t, "TTL=")) {
+            CountReply(h, t);
+            return;
+        }
+        const Phrase* phrase = PhraseOf(t, kPingPhrases, h.language);
         NoteBlockLanguage(h, phrase);
         Says says = phrase != nullptr ? phrase->says : Says::Language;
         if (says == Says::NotFound) {
@@ -187,7 +195,8 @@ private:
     // "TTL expired in transit"), and ping counts it as received all the same.
     static void CountReply(PingHost& h, std::string_view t) {
         std::size_t colon = t.find(':', t.find_first_of("0123456789"));
-        bool echo = !EqualsValues(t).empty() || t.find('<') != std::string_view::npos;
+        // "bytes=32 time=31ms TTL=54", "time<1ms": the reasons hold neither.
+        bool echo = t.find_first_of("=<") != std::string_view::npos;
         if (echo) {
             h.echoReplies = h.echoReplies.value_or(0) + 1;
             return;
@@ -238,7 +247,8 @@ public:
         if (current_ == nullptr || t.empty()) return;
         PathpingHost& h = *current_;
         h.anyOutput = true;
-        const Phrase* phrase = PhraseOf(t, kPathpingPhrases);
+        // Hop lines, most of the section, start with their number and hold no phrase.
+        const Phrase* phrase = t[0] >= '0' && t[0] <= '9' ? nullptr : PhraseOf(t, kPathpingPhrases, h.language);
         NoteBlockLanguage(h, phrase);
         if (phrase != nullptr && phrase->says == Says::NotFound) {
             h.resolved = false;
