@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Cli.h"
+#include "Cpus.h"
 #include "ReaderTestSupport.h"
 #include "ReportFile.h"
 

@@ -35,6 +35,12 @@ TEST(Decode, CodePageBytes) {
         {1252, "\x81", "\u0081"}, {1252, "\xE9\x9C", "éœ"},    {1250, "\x8A\xB9", "Šą"}, {28591, "\xA4", "¤"},
         {65001, "caf\xC3\xA9", "café"}, {65001, "caf\xE9", "café"},  // invalid UTF-8 read as 1252
         {437, "plain ascii", "plain ascii"},
+        {852, "\x85\xA5\x9F", "ůąč"}, {852, "\xE3\xFD", "Ńř"}, {866, "\x8F\xA8\xAD\xA3", "Пинг"},
+        {866, "\xE0\xEF\xF0\xF1", "ряЁё"}, {1251, "\xCF\xE8\xED\xE3\xA8", "ПингЁ"}, {1251, "\x98", "\u0098"},
+        // 936 through the system's converter: two bytes a character, ASCII as it is.
+        {936, "\xD5\xFD\xD4\xDA Ping", "正在 Ping"}, {936, "\xC7\xEB\xC7\xF3\xB3\xAC\xCA\xB1", "请求超时"},
+        {936, "a\x81", "a\uFFFD"},  // a character cut at the line's end
+        {936, "\xFFz", "\uFFFDz"},  // a byte that starts no character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decode8(c.page, c.bytes), c.utf8) << "code page " << c.page << " bytes " << c.bytes;
@@ -43,7 +49,7 @@ TEST(Decode, CodePageBytes) {
 
 // Every byte maps to a character of its own: the raw view loses nothing.
 TEST(Decode, EveryTableIsOneToOne) {
-    for (int page : {437, 850, 858, 1250, 1252, 28591}) {
+    for (int page : {437, 850, 852, 858, 866, 1250, 1251, 1252, 28591}) {
         std::set<std::string> seen;
         for (int b = 0; b < 256; ++b) {
             std::string text = Decode8(page, std::string(1, static_cast<char>(b)));
@@ -54,6 +60,8 @@ TEST(Decode, EveryTableIsOneToOne) {
     EXPECT_EQ(FindCodePage(932), nullptr);
     EXPECT_EQ(AnsiCodePageFor(437), 1252);
     EXPECT_EQ(AnsiCodePageFor(852), 1250);
+    EXPECT_EQ(AnsiCodePageFor(866), 1251);
+    EXPECT_EQ(AnsiCodePageFor(936), 936);
 }
 
 TEST(Decode, Utf8Validation) {

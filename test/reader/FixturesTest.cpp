@@ -1,8 +1,9 @@
 // The fixtures: reports of the real Rigsight.exe under Wine (captured from
 // the demonstration's run in the 32-bit and the 64-bit prefix) and reports
 // assembled from the documented output of Windows 10 and 11 tools in
-// English, German and French. Each one's JSON is also kept as the expected
-// output (fixtures/expected), which the Windows build is compared with too.
+// English, German, French, Russian (code page 866) and Chinese (936). Each
+// one's JSON is also kept as the expected output (fixtures/expected), which
+// the Windows build is compared with too.
 #include <gtest/gtest.h>
 
 #include "ReaderTestSupport.h"
@@ -38,9 +39,9 @@ TEST(Fixtures, RealReportsUnderWine) {
         EXPECT_EQ(t.facts.toolVersion, "1.5") << name;
         EXPECT_EQ(t.facts.windowsBits, is64 ? 64 : 32) << name;
         EXPECT_EQ(t.facts.installPath, "C:\\Games\\Vaelmoor Online") << name;
-        EXPECT_EQ(t.facts.settingsFile, "found") << name;
-        EXPECT_EQ(t.facts.launcherLog, "found") << name;
-        EXPECT_EQ(t.facts.uac, "disabled") << name;
+        EXPECT_EQ(t.facts.settingsFile, FileState::Found) << name;
+        EXPECT_EQ(t.facts.launcherLog, FileState::Found) << name;
+        EXPECT_EQ(t.facts.uac, UacState::Disabled) << name;
         EXPECT_EQ(t.facts.sections.size(), 16u) << name;  // the DxDiag part and fifteen headers
         ASSERT_EQ(t.facts.hosts.size(), 6u) << name;
         for (std::size_t i = 0; i < 6; ++i) {
@@ -94,7 +95,7 @@ TEST(Fixtures, GermanWindows11) {
     EXPECT_EQ(t.facts.windowsVersion, "Microsoft Windows 11 Pro (10.0.22631 Nicht zutreffend Build 22631)");
     EXPECT_EQ(t.facts.memory, "32.541 MB");
     EXPECT_EQ(t.facts.ipv4Addresses, (std::vector<std::string>{"192.168.178.40"}));
-    EXPECT_EQ(t.facts.uac, "disabled");
+    EXPECT_EQ(t.facts.uac, UacState::Disabled);
     ASSERT_EQ(t.facts.antivirus.size(), 2u);
     EXPECT_FALSE(t.facts.antivirusPaired);
     EXPECT_FALSE(t.facts.antivirus[0].enabled.has_value());
@@ -125,7 +126,7 @@ TEST(Fixtures, FrenchWindows10WithoutLauncher) {
     EXPECT_EQ(t.facts.windowsVersion, "Microsoft Windows 10 Famille (10.0.19045 N/A version 19045)");
     EXPECT_EQ(t.facts.memory, "4\u00a0003 Mo");
     EXPECT_EQ(t.facts.graphicsAdapter, "Intel(R) HD Graphics 620");
-    EXPECT_EQ(t.facts.uac, "unknown");
+    EXPECT_EQ(t.facts.uac, UacState::Unknown);
     ASSERT_EQ(t.facts.antivirus.size(), 1u);
     EXPECT_EQ(t.facts.antivirus[0].productState, 393488);
     EXPECT_EQ(t.facts.antivirus[0].enabled, false);
@@ -148,10 +149,124 @@ TEST(Fixtures, UnknownLanguageKeepsNumbersOnly) {
     EXPECT_EQ(t.facts.unrecognisedLanguage, (std::vector<std::string>{"PING RESULTS"}));
 }
 
+// Each fixture's findings, as its report says them: what a support agent
+// acts on. Written from the reports, not from the reader's output.
+TEST(Fixtures, FindingsAsTheReportSays) {
+    const std::vector<std::string> wine = {"antivirus-missing:warn", "uac-off:info", "test-failed:warn",
+                                           "test-failed:warn", "test-failed:warn", "test-failed:warn",
+                                           "test-failed:warn"};
+    struct Case {
+        const char* name;
+        int codePage;
+        int status;
+        std::vector<std::string> findings;
+    } cases[] = {
+        // Wine's run: no antivirus, UAC off, five tests failed ("... test failed!").
+        {"wine32-real.txt", 437, 0, wine},
+        {"wine64-real.txt", 437, 0, wine},
+        // launcher.* all four "Request timed out", live.patch.* "could not find host", liveeu.* 1 of 4
+        // lost at 198 ms, the hosts file names patch.*, 7 + 5 different helper objects, VERSION 1.4.
+        {"en-win10.txt", 437, 1,
+         {"host-unreachable:fail", "host-unreachable:fail", "host-loss:warn", "host-latency:warn",
+          "hosts-file-redirect:fail", "many-browser-helper-objects:warn", "old-tool-version:info"}},
+        // launcher.* answered by a router's "Destination host unreachable" four times (ping's own
+        // statistics: Received = 4); liveeu.* got one "TTL expired in transit"; the same six helper
+        // objects under both titles are six, not twelve.
+        {"en-win11-laptop.txt", 437, 1, {"host-unreachable:fail", "host-loss:warn"}},
+        // liveeu.* 2 of 4 lost (50 %); Avira and Defender sorted apart, one state off; UAC off.
+        {"de-win11.txt", 850, 1,
+         {"host-unreachable:fail", "host-unreachable:fail", "host-loss:fail", "antivirus-disabled:warn",
+          "uac-off:info"}},
+        // No launcher key; Norton's productState 393488 (off, out of date).
+        {"fr-win10.txt", 850, 1,
+         {"launcher-not-found:fail", "host-unreachable:fail", "host-unreachable:fail", "antivirus-disabled:warn",
+          "antivirus-outdated:warn", "test-failed:warn", "test-failed:warn"}},
+        {"es-ping.txt", 850, 0, {"host-loss:warn", "host-unreachable:warn", "output-language-unknown:info"}},
+        // "Заданный узел недоступен" four times; "не удалось обнаружить узел".
+        {"ru-win10.txt", 866, 1, {"host-unreachable:fail", "host-unreachable:fail"}},
+        // "请求超时" four times; "找不到主机".
+        {"zh-win10.txt", 936, 1, {"host-unreachable:fail", "host-unreachable:fail"}},
+    };
+    for (const Case& c : cases) {
+        Triage t = ReadFixture(c.name, c.codePage);
+        EXPECT_EQ(Findings(t), c.findings) << c.name;
+        EXPECT_EQ(t.status, c.status) << c.name;
+    }
+}
+
+TEST(Fixtures, LaptopOf64BitWindows) {
+    Triage t = ReadFixture("en-win11-laptop.txt");
+    // The log ends in NUL padding right before the ping section's header.
+    EXPECT_EQ(t.facts.sections.size(), 9u);
+    EXPECT_EQ(t.facts.logErrorLines, (std::vector<std::string>{"2026-12-19 10:02:09 [ERROR] patch server unreachable"}));
+    EXPECT_EQ(t.facts.toolVersion, "1.5");
+    ASSERT_EQ(t.facts.displayAdapters.size(), 2u);
+    EXPECT_EQ(t.facts.displayAdapters[0].name, "Intel(R) UHD Graphics");
+    EXPECT_EQ(t.facts.displayAdapters[1].name, "NVIDIA GeForce RTX 3060 Laptop GPU");
+    EXPECT_EQ(t.facts.displayAdapters[1].driverVersion, "31.0.15.5222");
+    EXPECT_EQ(t.facts.displayAdapters[1].memory, "14000 MB");
+    EXPECT_EQ(t.facts.browserHelperObjects, 6);
+    ASSERT_EQ(t.facts.bhoListings.size(), 2u);
+    EXPECT_EQ(t.facts.bhoListings[0].objects, 6);
+    EXPECT_EQ(t.facts.bhoListings[1].objects, 6);
+    ASSERT_EQ(t.facts.hosts.size(), 3u);
+    EXPECT_EQ(HostLine(Host(t, 1)), "launcher.vaelmoor.invalid yes 4/4/0 -/-/- en");  // ping's own statistics
+    EXPECT_EQ(Host(t, 1).echoReplies, 0);
+    EXPECT_EQ(Host(t, 1).otherReplies, 4);
+    EXPECT_EQ(Host(t, 1).otherReply, "Destination host unreachable.");
+    EXPECT_EQ(Host(t, 2).echoReplies, 3);
+    EXPECT_EQ(Host(t, 2).otherReplies, 1);
+    // Hop 2 (100.64.0.1) loses every probe sent to it, the hops after it none (first host) or 30 %.
+    ASSERT_EQ(t.facts.pathping.size(), 2u);
+    const PathpingHost& reached = t.facts.pathping[0];
+    EXPECT_EQ(reached.worstLossPercent, 100);
+    EXPECT_EQ(reached.lossToLastHopPercent, 0);
+    EXPECT_FALSE(reached.lossBeginsAtHop.has_value());
+    ASSERT_EQ(reached.hops.size(), 4u);
+    EXPECT_TRUE(reached.hops[2].dropsOwnProbes);
+    EXPECT_FALSE(reached.hops[1].dropsOwnProbes || reached.hops[3].dropsOwnProbes);
+    const PathpingHost& lossy = t.facts.pathping[1];
+    EXPECT_EQ(lossy.lossToLastHopPercent, 30);
+    EXPECT_EQ(lossy.lossBeginsAtHop, 3);
+    EXPECT_TRUE(lossy.hops.at(2).dropsOwnProbes);
+}
+
+TEST(Fixtures, RussianAndChinese) {
+    Triage ru = ReadFixture("ru-win10.txt", 866);
+    EXPECT_EQ(ru.facts.windowsVersion, "Майкрософт Windows 10 Pro (10.0.19045 Н/Д построение 19045)");
+    EXPECT_EQ(ru.facts.memory, "16 303 МБ");
+    EXPECT_EQ(ru.facts.systemType, "x64-based PC");
+    EXPECT_EQ(ru.facts.ipv4Addresses, std::vector<std::string>{"192.168.1.34"});
+    EXPECT_EQ(ru.facts.defaultGateways, std::vector<std::string>{"192.168.1.1"});
+    EXPECT_EQ(ru.facts.dnsServers, (std::vector<std::string>{"192.168.1.1", "77.88.8.8"}));
+    ASSERT_EQ(ru.facts.hosts.size(), 3u);
+    EXPECT_EQ(HostLine(Host(ru, 0)), "patch.vaelmoor.invalid yes 4/4/0 40/41/43 ru");
+    EXPECT_EQ(Host(ru, 1).otherReplies, 4);
+    EXPECT_EQ(HostLine(Host(ru, 2)), "live.patch.vaelmoor.invalid no -/-/- -/-/- ru");
+    EXPECT_TRUE(ru.facts.unrecognisedLanguage.empty());
+    EXPECT_EQ(ru.facts.sections.at(1).encoding, "cp866");
+
+    Triage zh = ReadFixture("zh-win10.txt", 936);
+    EXPECT_EQ(zh.facts.windowsVersion, "Microsoft Windows 10 专业版 (10.0.19045 暂缺 Build 19045)");
+    EXPECT_EQ(zh.facts.memory, "16,303 MB");
+    EXPECT_EQ(zh.facts.ipv4Addresses, std::vector<std::string>{"192.168.0.23"});
+    EXPECT_EQ(zh.facts.defaultGateways, std::vector<std::string>{"192.168.0.1"});
+    EXPECT_EQ(zh.facts.dnsServers, std::vector<std::string>{"114.114.114.114"});
+    ASSERT_EQ(zh.facts.hosts.size(), 3u);
+    EXPECT_EQ(HostLine(Host(zh, 0)), "patch.vaelmoor.invalid yes 4/4/0 87/89/91 zh");
+    EXPECT_EQ(HostLine(Host(zh, 1)), "launcher.vaelmoor.invalid yes 4/0/4 -/-/- zh");
+    EXPECT_EQ(HostLine(Host(zh, 2)), "live.patch.vaelmoor.invalid no -/-/- -/-/- zh");
+    EXPECT_TRUE(zh.facts.unrecognisedLanguage.empty());
+}
+
+// The whole JSON, as the native build wrote it after a deliberate change:
+// the Windows build is compared with these files too.
 TEST(Fixtures, JsonIsTheExpectedOne) {
-    for (const char* name : {"wine32-real.txt", "wine64-real.txt", "en-win10.txt", "de-win11.txt", "fr-win10.txt",
-                             "es-ping.txt"}) {
-        int page = std::string(name).substr(0, 2) == "en" || std::string(name).substr(0, 4) == "wine" ? 437 : 850;
+    const std::pair<const char*, int> fixtures[] = {
+        {"wine32-real.txt", 437}, {"wine64-real.txt", 437}, {"en-win10.txt", 437}, {"en-win11-laptop.txt", 437},
+        {"de-win11.txt", 850},    {"fr-win10.txt", 850},    {"es-ping.txt", 850},  {"ru-win10.txt", 866},
+        {"zh-win10.txt", 936}};
+    for (const auto& [name, page] : fixtures) {
         std::string json = TriageJson(ReadFixture(name, page), name) + "\n";
         EXPECT_EQ(json, Fixture(std::string("expected/") + name + ".json")) << name;
     }

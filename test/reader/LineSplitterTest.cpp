@@ -70,12 +70,39 @@ TEST(LineSplitter, EncodingsAndLineEnds) {
         {"utf-16 big endian", "\xFE\xFF"s + "\0H\0i\0\r\0\n"s + "b\r\n", {"be:Hi", "8:b"}},
         {"a unit with 0x0A as its low byte", U16("A") + "\x0A\x01"s + U16("B\r\n"), {"le:AĊB"}},
         {"utf-16 cut short", U16("abc").substr(0, 5), {"le+:ab\uFFFD"}},
+        {"utf-16 without NUL after a utf-16 line", "\xFF\xFE"s + U16("a\r\n") + "\x2D\x4E\x87\x65\r\0\n\0"s + "b\r\n",
+         {"le:a", "le:中文", "8:b"}},
+        // A NUL that is no part of UTF-16 is a damaged byte of its 8-bit line.
+        {"a stray NUL", "ab\0cd\r\nnext\r\n"s, {"8:ab\0cd"s, "8:next"}},
+        {"a NUL after a line end at an even offset", "abcd\n\0---\r\nz\r\n"s, {"8:abcd", "8:\0---"s, "8:z"}},
+        {"NUL padding", "end\r\n"s + std::string(37, '\0') + "---\r\n", {"8:end", "8:" + std::string(37, '\0') + "---"}},
+        {"a NUL after a letter, then 8-bit text", "x\0\nmore text\r\n"s, {"8:x\0"s, "8:more text"}},
     };
     for (const Case& c : cases) {
         for (std::size_t block : {1, 2, 3, 7, 4096}) {
             std::size_t total = 0;
             EXPECT_EQ(Split(c.bytes, block, 1024, total), c.lines) << c.name << ", blocks of " << block;
             EXPECT_EQ(total, c.bytes.size()) << c.name << ", blocks of " << block;
+        }
+    }
+}
+
+// The "rr" of "ERROR" across the end of a 2048-byte block of the buffer, for
+// reads that end right there (a pipe gives one or two bytes at a time).
+TEST(LineSplitter, DoubleRAcrossBlocks) {
+    for (const std::string& first : {std::string(), std::string("a first line\r\n")}) {
+        for (std::size_t at = 2040; at < 2052; ++at) {
+            std::string bytes = first + std::string(at, 'x') + "ERROR\r\nlast\r\n";
+            for (std::size_t block : {1, 2, 3, 4096}) {
+                BlockSource source(bytes, block);
+                LineSplitter splitter(source);
+                RawLine line;
+                bool sawError = false;
+                while (splitter.Next(line)) {
+                    if (line.bytes.find("ERROR") != std::string_view::npos) sawError = line.doubleR;
+                }
+                EXPECT_TRUE(sawError) << "ERROR at " << at << " after " << first.size() << ", blocks of " << block;
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "ByteSource.h"
 #include "Reader.h"
+#include "StateNames.h"
 
 namespace reader_testing {
 
@@ -53,7 +54,7 @@ inline rigsight_reader::Triage Read(const std::string& bytes, rigsight_reader::R
 // "rule:level" of every finding, in order.
 inline std::vector<std::string> Findings(const rigsight_reader::Triage& t) {
     std::vector<std::string> out;
-    for (const auto& f : t.findings) out.push_back(f.rule + ":" + f.level);
+    for (const auto& f : t.findings) out.push_back(f.rule + ":" + rigsight_reader::LevelName(f.level));
     return out;
 }
 

@@ -29,16 +29,18 @@ std::string Ping(const std::string& host, int sent, int received, int avg) {
     return Section(14, "PING RESULTS", lines);
 }
 
-std::string Bho(int count) {
+// count subkeys from the first'th on, under the 32BIT (or 64BIT) title.
+std::string Bho(int count, int bits = 32, int first = 0) {
     std::vector<std::string> lines = {""};
     const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Browser Helper Objects";
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < first + count; ++i) {
         lines.push_back(key + "\\{0000000" + std::to_string(i % 10) + "-0000-0000-0000-00000000000" +
                         std::to_string(i / 10) + "}");
         lines.push_back(key + "\\{0000000" + std::to_string(i % 10) + "-0000-0000-0000-00000000000" +
                         std::to_string(i / 10) + "}\\Settings");  // a deeper key is no object of its own
     }
-    return Section(14, "32BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!", lines);
+    return Section(14, std::to_string(bits) + "BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!",
+                   lines);
 }
 
 std::string Antivirus(const std::vector<std::pair<std::string, int>>& products) {
@@ -55,6 +57,17 @@ std::string Antivirus(const std::vector<std::pair<std::string, int>>& products) 
     return Section(14, "HAS ANTIVIRUS RESULTS", lines);
 }
 
+// A ping block with the given replies and ping's own statistics (which
+// count every reply as received).
+std::string PingReplies(const std::string& target, const std::vector<std::string>& replies,
+                        const std::string& statistics) {
+    std::vector<std::string> lines = {"pinging: h  ", target};
+    lines.insert(lines.end(), replies.begin(), replies.end());
+    lines.push_back("");
+    lines.push_back(statistics);
+    return Section(14, "PING RESULTS", lines);
+}
+
 const std::string kSettings =
     "LAUNCHER SETTINGS FILE (Where customer is connecting to, default language, and PTS Client status)";
 const std::string kRegistry = Section(14, "32BIT REGISTRY QUERY RESULTS",
@@ -64,12 +77,44 @@ const std::string kRegistry = Section(14, "32BIT REGISTRY QUERY RESULTS",
 }  // namespace
 
 TEST(Rules, EachRuleAtItsThreshold) {
+    const std::string en = "Pinging h [203.0.113.1] with 32 bytes of data:";
+    const std::string enStats = "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),";
+    const std::vector<std::string> fourUnreachable(4, "Reply from 192.168.0.1: Destination host unreachable.");
     struct Case {
         const char* name;
         std::string report;
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
+        {"replies that are all 'Destination host unreachable'", PingReplies(en, fourUnreachable, enStats),
+         {"host-unreachable:fail"}, {}},
+        {"German 'Zielhost nicht erreichbar'",
+         PingReplies("Ping wird ausgeführt für h [203.0.113.1] mit 32 Bytes Daten:",
+                     std::vector<std::string>(4, "Antwort von 192.168.0.1: Zielhost nicht erreichbar."),
+                     "    Pakete: Gesendet = 4, Empfangen = 4, Verloren = 0"),
+         {"host-unreachable:fail"}, {}},
+        {"French 'Hôte de destination inaccessible'",
+         PingReplies("Envoi d'une requête 'Ping'  h [203.0.113.1] avec 32 octets de données :",
+                     std::vector<std::string>(4, "Réponse de 192.168.0.1 : Hôte de destination inaccessible."),
+                     "    Paquets : envoyés = 4, reçus = 4, perdus = 0 (perte 0%),"),
+         {"host-unreachable:fail"}, {}},
+        {"Russian 'Заданный узел недоступен'",
+         PingReplies("Обмен пакетами с h [203.0.113.1] с 32 байтами данных:",
+                     std::vector<std::string>(4, "Ответ от 192.168.0.1: Заданный узел недоступен."),
+                     "    Пакетов: отправлено = 4, получено = 4, потеряно = 0"),
+         {"host-unreachable:fail"}, {}},
+        {"two echo replies, two 'TTL expired in transit'",
+         PingReplies(en, {"Reply from 203.0.113.1: bytes=32 time=20ms TTL=54", "Reply from 10.0.0.1: TTL expired in transit.",
+                          "Reply from 203.0.113.1: bytes=32 time=21ms TTL=54", "Reply from 10.0.0.1: TTL expired in transit."},
+                     enStats),
+         {"host-loss:fail"}, {"host-unreachable:fail"}},
+        {"IPv6 echo replies have no TTL",
+         PingReplies("Pinging h [::1] with 32 bytes of data:", std::vector<std::string>(4, "Reply from ::1: time<1ms"),
+                     enStats),
+         {}, {"host-unreachable:fail", "host-loss:warn", "host-loss:fail"}},
+        {"the same six helper objects under both titles (Wow6432Node)", Bho(6, 64) + Bho(6, 32), {},
+         {"many-browser-helper-objects:warn"}},
+        {"six and six other helper objects", Bho(6, 64) + Bho(6, 32, 6), {"many-browser-helper-objects:warn"}, {}},
         {"no loss, fast", Ping("h", 100, 100, 150), {}, {"host-loss:warn", "host-loss:fail", "host-latency:warn"}},
         {"1 % loss", Ping("h", 100, 99, 20), {"host-loss:warn"}, {"host-loss:fail"}},
         {"25 % loss", Ping("h", 100, 75, 20), {"host-loss:warn"}, {"host-loss:fail"}},
@@ -135,7 +180,9 @@ TEST(Rules, EachRuleAtItsThreshold) {
     for (const Case& c : cases) {
         std::string report = c.report;
         if (report.find("VERSION") == std::string::npos && std::string(c.name) != "no version section") report += kVersion;
-        std::vector<std::string> f = Findings(Read(report));
+        ReadOptions utf8;  // the cases are written in UTF-8
+        utf8.oemCodePage = 65001;
+        std::vector<std::string> f = Findings(Read(report, utf8));
         for (const std::string& p : c.present) {
             EXPECT_NE(std::find(f.begin(), f.end(), p), f.end()) << c.name << ": " << p << " missing";
         }

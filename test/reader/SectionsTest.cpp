@@ -72,7 +72,7 @@ TEST(Sections, FailureNoticesNameTheirTest) {
     EXPECT_TRUE(t.facts.sections[1].failed);   // registry
     EXPECT_FALSE(t.facts.sections[2].failed);  // UAC: the Tree notice is not its own
     EXPECT_EQ(t.facts.sections[2].firstLine, 7);
-    EXPECT_EQ(t.facts.uac, "enabled");
+    EXPECT_EQ(t.facts.uac, UacState::Enabled);
 }
 
 TEST(Sections, RepeatedSectionsLastOneWins) {
@@ -82,7 +82,7 @@ TEST(Sections, RepeatedSectionsLastOneWins) {
                        Section(14, "PING RESULTS", {"pinging: c  "}) + Section(7, "VERSION", {"1.5"});
     Triage t = Read(run1 + Notice("Dxdiag test failed!") + run2);
     EXPECT_EQ(t.facts.repeatedSections, 3);
-    EXPECT_EQ(t.facts.uac, "enabled");
+    EXPECT_EQ(t.facts.uac, UacState::Enabled);
     ASSERT_EQ(t.facts.hosts.size(), 1u);
     EXPECT_EQ(t.facts.hosts[0].host, "c");
     EXPECT_EQ(t.facts.toolVersion, "1.5");
@@ -101,4 +101,47 @@ TEST(Sections, InstallPathCountsCharacters) {
     EXPECT_EQ(t.facts.installPath, " C:\\x");
     t = Read(Section(14, "32BIT REGISTRY QUERY RESULTS", {"    InstallPath    REG_SZ    \x82:\\Spiele"}));
     EXPECT_EQ(t.facts.installPath, "é:\\Spiele");
+}
+
+// The DirectX report's keys in English, German and French (either
+// apostrophe), and every display adapter it lists.
+TEST(Sections, DxDiagKeysAndAdapters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* os;
+        const char* computer;
+        std::vector<std::string> adapters;  // "name|driver|memory"
+    } cases[] = {
+        {"French, typographic apostrophe",
+         {"Nom de l\u2019ordinateur: JOUEUR-PC", "Syst\u00e8me d\u2019exploitation: Windows 10 Famille",
+          "Nom de la carte: Intel(R) HD Graphics 620", "Version du pilote: 27.20.100.9664",
+          "M\u00e9moire d\u2019affichage: 4160 MB"},
+         "Windows 10 Famille", "JOUEUR-PC", {"Intel(R) HD Graphics 620|27.20.100.9664|4160 MB"}},
+        {"French, straight apostrophe",
+         {"Nom de l'ordinateur: JOUEUR-PC", "Syst\u00e8me d'exploitation: Windows 10 Famille"},
+         "Windows 10 Famille", "JOUEUR-PC", {}},
+        {"two adapters, the sound device's driver left out",
+         {"Machine name: GAMER-PC", "Operating System: Windows 11 Home", "Card name: Intel(R) UHD Graphics",
+          "Driver Version: 31.0.101.4502", "Display Memory: 8192 MB", "Card name: NVIDIA GeForce RTX 3060",
+          "Driver Version: 31.0.15.5222", "Dedicated Memory: 6000 MB", "Description: Speakers",
+          "Driver Version: 6.0.9235.1"},
+         "Windows 11 Home", "GAMER-PC", {"Intel(R) UHD Graphics|31.0.101.4502|8192 MB",
+                                          "NVIDIA GeForce RTX 3060|31.0.15.5222|6000 MB"}},
+        {"German", {"Computername: SPIELER-PC", "Betriebssystem: Windows 11 Pro", "Kartenname: AMD Radeon RX 6700 XT",
+                    "Treiberversion: 31.0.21001.45002"},
+         "Windows 11 Pro", "SPIELER-PC", {"AMD Radeon RX 6700 XT|31.0.21001.45002|"}},
+    };
+    for (const Case& c : cases) {
+        ReadOptions utf8;  // the lines above are UTF-8
+        utf8.ansiCodePage = 65001;
+        Triage t = Read(Lines(c.lines) + Section(7, "VERSION", {"1.5"}), utf8);
+        EXPECT_EQ(t.facts.windowsVersion, c.os) << c.name;
+        EXPECT_EQ(t.facts.computerName, c.computer) << c.name;
+        std::vector<std::string> adapters;
+        for (const DisplayAdapter& a : t.facts.displayAdapters) {
+            adapters.push_back(a.name + "|" + a.driverVersion + "|" + a.memory);
+        }
+        EXPECT_EQ(adapters, c.adapters) << c.name;
+    }
 }

@@ -32,6 +32,20 @@ def check(doc, name):
         need(isinstance(h["host"], str) and h["resolved"] in (True, False, None), "host")
         for k in ("sent", "received", "lost", "minMs", "avgMs", "maxMs"):
             need(h[k] is None or isinstance(h[k], int), "host " + k)
+    # Keys added beside the core ones.
+    need(isinstance(f["runs"], int) and f["runs"] >= 1, "runs")
+    need(isinstance(f["failedTestsNotKept"], int) and isinstance(doc["findingsNotKept"], int), "not-kept counts")
+    need(sum(l["objects"] for l in f["browserHelperObjectListings"]) >= f["browserHelperObjects"], "helper-object listings")
+    for h in f["hosts"]:
+        for k in ("echoReplies", "otherReplies"):
+            need(h[k] is None or isinstance(h[k], int), "host " + k)
+        need(h["language"] in ("en", "de", "fr", "ru", "zh", None), "host language")
+    for p in f["pathping"]:
+        need(p["lossToLastHopPercent"] is None or isinstance(p["lossToLastHopPercent"], int), "lossToLastHopPercent")
+        need(all(isinstance(h["dropsOwnProbes"], bool) for h in p["hops"]), "dropsOwnProbes")
+    for a in f["displayAdapters"]:
+        need(set(a) == {"name", "driverVersion", "memory"}, "display adapter")
+    need(f["graphicsAdapter"] == (f["displayAdapters"][0]["name"] if f["displayAdapters"] else None), "graphicsAdapter")
     need(isinstance(doc["findings"], list), "findings")
     for x in doc["findings"]:
         need(set(x) == {"rule", "level", "message", "section"}, "finding keys")

@@ -12,7 +12,7 @@ cd "$fixtures" || exit 1
 
 for expected in expected/*.json; do
   name=$(basename "$expected" .json)
-  case $name in en-*|wine*) page=437 ;; *) page=850 ;; esac
+  case $name in en-*|wine*) page=437 ;; ru-*) page=866 ;; zh-*) page=936 ;; *) page=850 ;; esac
   got=$("$wine_run" "$exe" --json --codepage $page "$name")
   status=$?
   [ "$got" = "$(cat "$expected")" ] || { problem "$name: JSON differs from the native build's"; diff <(echo "$got") "$expected" | head -5 >&2; }

@@ -12,10 +12,4 @@ std::size_t MemorySource::Read(char* buffer, std::size_t room) {
     return count;
 }
 
-std::size_t FileSource::Read(char* buffer, std::size_t room) {
-    std::size_t count = std::fread(buffer, 1, room, file_);
-    if (count == 0 && std::ferror(file_) != 0) failed_ = true;
-    return count;
-}
-
 }  // namespace rigsight_reader

@@ -1,10 +1,9 @@
 #pragma once
-// Where the reader's bytes come from: a file, a block of memory, or a
-// generator (tests and benchmarks). The reader pulls bounded blocks, so a
-// report of any size goes through a fixed amount of memory.
+// Where the reader's bytes come from: a file (ReportFile), a block of
+// memory, or a generator (tests and benchmarks). The reader pulls bounded
+// blocks, so a report of any size goes through a fixed amount of memory.
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 namespace rigsight_reader {
@@ -24,18 +23,6 @@ public:
 private:
     std::string_view bytes_;
     std::size_t offset_ = 0;
-};
-
-// Reads an open stdio file; the caller owns and closes it.
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(std::FILE* file) : file_(file) {}
-    std::size_t Read(char* buffer, std::size_t room) override;
-    bool failed() const { return failed_; }
-
-private:
-    std::FILE* file_;
-    bool failed_ = false;
 };
 
 }  // namespace rigsight_reader

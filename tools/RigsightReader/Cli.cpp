@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "Cpus.h"
 #include "Reader.h"
 #include "RedactCli.h"
 #include "ReportFile.h"

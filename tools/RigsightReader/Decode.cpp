@@ -2,12 +2,15 @@
 
 #include <array>
 
+#include "DoubleByte.h"
+
 namespace rigsight_reader {
 
 struct CodePage {
     int number;
-    std::array<char32_t, 128> high;  // bytes 0x80..0xFF
+    std::array<char32_t, 128> high;  // bytes 0x80..0xFF (single-byte pages)
     bool utf8;
+    bool doubleByte;  // read by the system's converter (DoubleByte.h)
 };
 
 namespace {
@@ -25,6 +28,18 @@ const char kCp1252Low[] = "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\
 const char kCp1250[] =
     "€\u0081‚\u0083„…†‡\u0088‰Š‹ŚŤŽŹ\u0090‘’“”•–—\u0098™š›śťžź\u00A0ˇ˘Ł¤Ą¦§¨©Ş«¬\u00AD®Ż°±˛ł´µ¶·¸ąş»Ľ˝ľż"
     "ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢßŕáâăäĺćçčéęëěíîďđńňóôőö÷řůúűüýţ˙";
+
+// 852 (Central European DOS), 866 (Cyrillic DOS), 1251 (Cyrillic Windows;
+// its one unassigned byte keeps its C1 code point).
+const char kCp852[] =
+    "ÇüéâäůćçłëŐőîŹÄĆÉĹĺôöĽľŚśÖÜŤťŁ×čáíóúĄąŽžĘę¬źČş«»░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐"
+    "└┴┬├─┼Ăă╚╔╩╦╠═╬¤đĐĎËďŇÍÎě┘┌█▄ŢŮ▀ÓßÔŃńňŠšŔÚŕŰýÝţ´\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0";
+const char kCp866[] =
+    "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀рстуфхцчшщъыьэюяЁёЄєЇїЎў°∙·√№¤■\u00A0";
+const char kCp1251[] =
+    "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»"
+    "јЅѕїАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
 
 char32_t NextCodePoint(const char*& p) {
     unsigned char c = static_cast<unsigned char>(*p++);
@@ -51,21 +66,25 @@ std::array<char32_t, 128> Latin1() {
 }
 
 // Built on first use: a table built at start-up could throw where nothing catches.
-const std::array<CodePage, 7>& Pages() {
-    static const std::array<CodePage, 7> pages = {{
-    {437, TableFrom(kCp437, 128, 0), false},
-    {850, TableFrom(kCp850, 128, 0), false},
+const std::array<CodePage, 11>& Pages() {
+    static const std::array<CodePage, 11> pages = {{
+    {437, TableFrom(kCp437, 128, 0), false, false},
+    {850, TableFrom(kCp850, 128, 0), false, false},
+    {852, TableFrom(kCp852, 128, 0), false, false},
+    {866, TableFrom(kCp866, 128, 0), false, false},
+    {936, Latin1(), false, true},
     // 858 is 850 with the euro sign in place of the dotless i.
     {858, [] {
          std::array<char32_t, 128> table = TableFrom(kCp850, 128, 0);
          table[0xD5 - 0x80] = 0x20AC;
          return table;
      }(),
-     false},
-    {1250, TableFrom(kCp1250, 128, 0), false},
-    {1252, TableFrom(kCp1252Low, 32, 0xA0), false},
-    {28591, Latin1(), false},
-    {65001, TableFrom(kCp1252Low, 32, 0xA0), true},
+     false, false},
+    {1250, TableFrom(kCp1250, 128, 0), false, false},
+    {1251, TableFrom(kCp1251, 128, 0), false, false},
+    {1252, TableFrom(kCp1252Low, 32, 0xA0), false, false},
+    {28591, Latin1(), false, false},
+    {65001, TableFrom(kCp1252Low, 32, 0xA0), true, false},
     }};
     return pages;
 }
@@ -83,15 +102,18 @@ int CodePageNumber(const CodePage& page) { return page.number; }
 
 int AnsiCodePageFor(int oemCodePage) {
     switch (oemCodePage) {
-        case 852: return 1250;
-        case 65001: return 65001;
-        case 28591: return 28591;
-        case 1250: return 1250;
+        case 852: return 1250;  // Central European
+        case 866: return 1251;  // Cyrillic
+        case 936:               // a double-byte page is both
+        case 1250:
+        case 1251:
+        case 28591:
+        case 65001: return oemCodePage;
         default: return 1252;
     }
 }
 
-const char* KnownCodePages() { return "437, 850, 858, 1250, 1252, 28591, 65001"; }
+const char* KnownCodePages() { return "437, 850, 852, 858, 866, 936, 1250, 1251, 1252, 28591, 65001"; }
 
 bool IsAscii(std::string_view bytes) {
     unsigned char any = 0;
@@ -160,6 +182,10 @@ void DecodeBytes(std::string_view bytes, const CodePage& page, std::string& out)
     out.clear();
     if (page.utf8 && IsValidUtf8(bytes)) {
         out.assign(bytes.data(), bytes.size());
+        return;
+    }
+    if (page.doubleByte) {
+        DecodeDoubleByte(bytes, page.number, out);
         return;
     }
     out.reserve(bytes.size() + bytes.size() / 2);

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes of one line into UTF-8. 8-bit lines go through a code page
-// table (every byte maps to one character, so nothing is lost); UTF-16 is
-// converted, with U+FFFD for a unit that pairs with nothing.
+// table (every byte maps to one character, so nothing is lost) or, for the
+// double-byte 936, the system's converter; UTF-16 is converted, with U+FFFD
+// for a unit that pairs with nothing.
 
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace rigsight_reader {
 
 struct CodePage;
 
-// The table of a code page the reader knows, or null: 437, 850, 858, 1250,
-// 1252, 28591 and 65001 (UTF-8, whose invalid bytes are read as 1252).
+// A code page the reader knows, or null: 437, 850, 852, 858, 866, 1250,
+// 1251, 1252, 28591 (tables), 936 (double-byte, the system's converter) and
+// 65001 (UTF-8, whose invalid bytes are read as 1252).
 const CodePage* FindCodePage(int number);
 int CodePageNumber(const CodePage& page);
 // The Windows ANSI code page that goes with an OEM (console) code page.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,21 @@ namespace rigsight_reader {
 
 using Count = std::optional<std::int64_t>;
 
+// States and levels as the code knows them; their names are the writers'
+// business (StateNames.h).
+enum class Level { Fail, Warn, Info };
+enum class FileState { NotChecked, Found, Missing };  // a launcher file's section
+enum class UacState { Unknown, Enabled, Disabled };
+
 struct PingHost {
     std::string host;  // as the "pinging:" line names it
     std::optional<bool> resolved;
     std::string address;  // the address ping printed for it
-    Count sent, received, lost, minMs, avgMs, maxMs;
+    Count sent, received, lost, minMs, avgMs, maxMs;  // as ping's statistics say
+    // Replies ping counts as received: echo replies, and the others that
+    // say why none came ("Destination host unreachable"); the first reason.
+    Count echoReplies, otherReplies;
+    std::string otherReply;
     std::string language;  // "en", "de", "fr", or empty when not recognised
     bool anyOutput = false;
 };
@@ -25,6 +36,7 @@ struct PathHop {
     std::string address;
     Count rttMs;
     Count lostPercent;  // source to here
+    bool dropsOwnProbes = false;  // its loss is not seen at the hops after it
 };
 
 struct PathpingHost {
@@ -32,6 +44,8 @@ struct PathpingHost {
     std::optional<bool> resolved;
     std::vector<PathHop> hops;
     Count worstLossPercent;
+    Count lossToLastHopPercent;  // what the path loses on the way to its end
+    Count lossBeginsAtHop;       // the hop from which every hop shows loss, when the last one does
     std::string language;
     bool anyOutput = false;
 };
@@ -41,6 +55,23 @@ struct AntivirusProduct {
     std::optional<bool> enabled;
     std::optional<bool> upToDate;
     Count productState;
+};
+
+// One listing of browser helper objects (the 64BIT or 32BIT title) and the
+// subkeys it held.
+struct BhoListing {
+    int windowsBits = 0;
+    std::int64_t objects = 0;
+};
+
+// A hosts-file entry's address and a game host it names.
+struct HostsRedirect {
+    std::string address, host;
+};
+
+// A display adapter of the DirectX report.
+struct DisplayAdapter {
+    std::string name, driverVersion, memory;
 };
 
 struct SectionSummary {
@@ -54,7 +85,7 @@ struct SectionSummary {
 
 struct Finding {
     std::string rule;
-    std::string level;  // "fail", "warn", "info"
+    Level level = Level::Info;
     std::string message;
     std::string section;
 };
@@ -65,12 +96,15 @@ struct Facts {
     std::optional<std::string> installPath;
     bool registrySection = false;
     bool registryFailed = false;
-    std::string settingsFile = "not-checked";  // "found", "missing", "not-checked"
-    std::string launcherLog = "not-checked";
+    FileState settingsFile = FileState::NotChecked;
+    FileState launcherLog = FileState::NotChecked;
     std::vector<std::string> logErrorLines;  // the last few, oldest first
-    std::string uac = "unknown";             // "enabled", "disabled", "unknown"
+    UacState uac = UacState::Unknown;
     bool bhoSection = false;
-    std::int64_t browserHelperObjects = 0;
+    std::int64_t browserHelperObjects = 0;  // distinct CLSIDs of both listings
+    std::vector<BhoListing> bhoListings;
+    std::set<std::string> bhoClsids;  // in lower case, up to a limit
+    std::int64_t bhoUnkept = 0;       // keys beyond that limit
     bool antivirusSection = false;
     bool antivirusFailed = false;
     bool antivirusPaired = true;  // false when names and states could not be matched
@@ -79,19 +113,24 @@ struct Facts {
     std::vector<AntivirusProduct> antivirus;
     std::vector<std::string> hostsFileEntries;
     std::vector<std::string> hostsFileGameHostEntries;  // entries that name a host of the ping section
+    std::vector<HostsRedirect> hostsFileRedirects;      // each game host such an entry names
     std::vector<PingHost> hosts;
     std::vector<PathpingHost> pathping;
-    std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;
+    std::string windowsVersion, systemType, memory, graphicsAdapter, graphicsDriver;  // graphics: the first adapter
+    std::vector<DisplayAdapter> displayAdapters;  // every one the DirectX report lists
     std::string computerName;
     std::string reportTime;  // DxDiag "Time of this report", as written
     std::vector<std::string> ipv4Addresses, defaultGateways, dnsServers;
     std::vector<std::string> failedTests;     // test names, in report order
     std::vector<std::string> failedSections;  // their sections, same order
+    std::int64_t failedTestsNotKept = 0;      // notices beyond those kept
     std::vector<std::string> unrecognisedLanguage;  // section titles
-    std::vector<SectionSummary> sections;
+    std::vector<SectionSummary> sections;  // of the whole file, every run
+    std::int64_t sectionsNotKept = 0;
     std::int64_t bytes = 0;
     std::int64_t lines = 0;  // line ends
     int repeatedSections = 0;
+    int runs = 1;  // runs of the tool in the report; the facts are the last one's
     bool isReport = false;
     bool versionSection = false;
 };
@@ -99,6 +138,7 @@ struct Facts {
 struct Triage {
     Facts facts;
     std::vector<Finding> findings;
+    std::int64_t findingsNotKept = 0;  // beyond the kept ones
     int status = 0;  // 0 no fail finding, 1 at least one, 2 no report
 };
 

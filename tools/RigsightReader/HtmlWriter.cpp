@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "Decode.h"
+#include "StateNames.h"
 #include "TextUtil.h"
 #include "Writers.h"
 
@@ -167,16 +168,24 @@ void PathpingChart(std::ostream& out, const std::vector<PathpingHost>& hosts) {
             double loss = hop.lostPercent ? std::min<double>(100, static_cast<double>(*hop.lostPercent)) : 0;
             double hgt = std::max(1.0, chartHeight * loss / 100);
             int x = 40 + bar * static_cast<int>(i);
-            const char* color = loss > 25 ? "#c62828" : loss > 0 ? "#ef8f00" : "#2e7d32";
+            // A hop whose loss ends there dropped only the probes sent to it: grey, not red.
+            const char* color = hop.dropsOwnProbes ? "#9e9e9e" : loss > 25 ? "#c62828" : loss > 0 ? "#ef8f00" : "#2e7d32";
             out << "<rect x=\"" << x << "\" y=\"" << Num(base - hgt) << "\" width=\"" << bar - 6 << "\" height=\""
-                << Num(hgt) << "\" fill=\"" << color << "\"><title>" << HtmlEscape(hop.address) << "</title></rect>";
+                << Num(hgt) << "\" fill=\"" << color << "\"><title>" << HtmlEscape(hop.address)
+                << (hop.dropsOwnProbes ? ": drops only its own probes" : "") << "</title></rect>";
             out << "<text x=\"" << x + 4 << "\" y=\"" << base + 14 << "\">" << hop.hop << "</text>";
             if (hop.lostPercent) {
                 out << "<text x=\"" << x << "\" y=\"" << Num(base - hgt - 3) << "\" fill=\"#555\">" << *hop.lostPercent
                     << "</text>";
             }
         }
-        out << "</svg></div>";
+        out << "</svg><p class=\"meta\">loss to the last hop "
+            << (h.lossToLastHopPercent ? std::to_string(*h.lossToLastHopPercent) + " %" : std::string("unknown"));
+        if (h.lossBeginsAtHop) out << ", from hop " << *h.lossBeginsAtHop << " on";
+        for (const PathHop& hop : h.hops) {
+            if (hop.dropsOwnProbes) out << "; hop " << hop.hop << " drops only its own probes";
+        }
+        out << "</p></div>";
     }
 }
 
@@ -197,10 +206,10 @@ void WriteHtmlPage(std::ostream& out, const Triage& t, std::string_view file, st
     out << "<h2>Findings</h2>";
     if (t.findings.empty()) out << "<p>No findings.</p>";
     out << "<table>";
-    for (const char* level : {"fail", "warn", "info"}) {
+    for (Level level : {Level::Fail, Level::Warn, Level::Info}) {
         for (const Finding& x : t.findings) {
             if (x.level != level) continue;
-            out << "<tr><td><span class=\"lv " << x.level << "\">" << x.level << "</span></td><td><code>" << x.rule
+            out << "<tr><td><span class=\"lv " << LevelName(x.level) << "\">" << LevelName(x.level) << "</span></td><td><code>" << x.rule
                 << "</code></td><td>" << HtmlEscape(x.message) << "</td><td class=\"sec\">" << HtmlEscape(x.section)
                 << "</td></tr>";
         }
@@ -210,12 +219,14 @@ void WriteHtmlPage(std::ostream& out, const Triage& t, std::string_view file, st
     FactRow(out, "Windows", (f.windowsBits ? std::to_string(*f.windowsBits) + "-bit" : std::string("bits unknown")) +
                                 (f.windowsVersion.empty() ? "" : ", " + f.windowsVersion));
     if (!f.memory.empty()) FactRow(out, "memory", f.memory);
-    if (!f.graphicsAdapter.empty()) FactRow(out, "graphics", f.graphicsAdapter + " " + f.graphicsDriver);
+    for (const DisplayAdapter& a : f.displayAdapters) {
+        FactRow(out, "graphics", a.name + " " + a.driverVersion + (a.memory.empty() ? "" : ", " + a.memory));
+    }
     FactRow(out, "launcher", Opt(f.installPath, f.registrySection ? "not found" : "not checked"));
-    FactRow(out, "settings file", f.settingsFile);
-    FactRow(out, "launcher log", f.launcherLog);
+    FactRow(out, "settings file", FileStateName(f.settingsFile));
+    FactRow(out, "launcher log", FileStateName(f.launcherLog));
     for (const std::string& e : f.logErrorLines) FactRow(out, "log error", e);
-    FactRow(out, "UAC", f.uac);
+    FactRow(out, "UAC", UacStateName(f.uac));
     FactRow(out, "helper objects", std::to_string(f.browserHelperObjects));
     for (const AntivirusProduct& p : f.antivirus) {
         FactRow(out, "antivirus",

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Decode.h"
+#include "StateNames.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -98,11 +99,19 @@ void WriteFacts(Json& j, const Facts& f) {
     f.windowsBits ? j.Number(*f.windowsBits) : j.Null();
     j.Key("installPath");
     f.installPath ? j.Text(*f.installPath) : j.Null();
-    j.Key("settingsFile").Text(f.settingsFile);
-    j.Key("launcherLog").Text(f.launcherLog);
+    j.Key("settingsFile").Text(FileStateName(f.settingsFile));
+    j.Key("launcherLog").Text(FileStateName(f.launcherLog));
     j.Key("logErrorLines").Texts(f.logErrorLines);
-    j.Key("uac").Text(f.uac);
+    j.Key("uac").Text(UacStateName(f.uac));
     j.Key("browserHelperObjects").Number(f.browserHelperObjects);
+    j.Key("browserHelperObjectListings").Open('[');
+    for (const BhoListing& l : f.bhoListings) {
+        j.Open('{');
+        j.Key("windowsBits").Number(l.windowsBits);
+        j.Key("objects").Number(l.objects);
+        j.Close('}');
+    }
+    j.Close(']');
     j.Key("antivirus").Open('[');
     for (const AntivirusProduct& p : f.antivirus) {
         j.Open('{');
@@ -128,6 +137,9 @@ void WriteFacts(Json& j, const Facts& f) {
         j.Key("maxMs").Count(h.maxMs);
         j.Key("address").TextOrNull(h.address);
         j.Key("language").TextOrNull(h.language);
+        j.Key("echoReplies").Count(h.echoReplies);
+        j.Key("otherReplies").Count(h.otherReplies);
+        j.Key("otherReply").TextOrNull(h.otherReply);
         j.Close('}');
     }
     j.Close(']');
@@ -143,10 +155,13 @@ void WriteFacts(Json& j, const Facts& f) {
             j.Key("address").Text(hop.address);
             j.Key("rttMs").Count(hop.rttMs);
             j.Key("lostPercent").Count(hop.lostPercent);
+            j.Key("dropsOwnProbes").Bool(hop.dropsOwnProbes);
             j.Close('}');
         }
         j.Close(']');
         j.Key("worstLossPercent").Count(h.worstLossPercent);
+        j.Key("lossToLastHopPercent").Count(h.lossToLastHopPercent);
+        j.Key("lossBeginsAtHop").Count(h.lossBeginsAtHop);
         j.Key("language").TextOrNull(h.language);
         j.Close('}');
     }
@@ -157,12 +172,23 @@ void WriteFacts(Json& j, const Facts& f) {
     j.Key("graphicsAdapter").TextOrNull(f.graphicsAdapter);
     j.Key("graphicsDriver").TextOrNull(f.graphicsDriver);
     j.Key("computerName").TextOrNull(f.computerName);
+    j.Key("displayAdapters").Open('[');
+    for (const DisplayAdapter& a : f.displayAdapters) {
+        j.Open('{');
+        j.Key("name").TextOrNull(a.name);
+        j.Key("driverVersion").TextOrNull(a.driverVersion);
+        j.Key("memory").TextOrNull(a.memory);
+        j.Close('}');
+    }
+    j.Close(']');
     j.Key("network").Open('{');
     j.Key("ipv4Addresses").Texts(f.ipv4Addresses);
     j.Key("defaultGateways").Texts(f.defaultGateways);
     j.Key("dnsServers").Texts(f.dnsServers);
     j.Close('}');
     j.Key("failedTests").Texts(f.failedTests);
+    j.Key("failedTestsNotKept").Number(f.failedTestsNotKept);
+    j.Key("runs").Number(f.runs);
     j.Key("outputLanguageNotRecognised").Texts(f.unrecognisedLanguage);
     j.Close('}');
 }
@@ -180,12 +206,13 @@ std::string TriageJson(const Triage& t, std::string_view file) {
     for (const Finding& f : t.findings) {
         j.Open('{');
         j.Key("rule").Text(f.rule);
-        j.Key("level").Text(f.level);
+        j.Key("level").Text(LevelName(f.level));
         j.Key("message").Text(f.message);
         j.Key("section").Text(f.section);
         j.Close('}');
     }
     j.Close(']');
+    j.Key("findingsNotKept").Number(t.findingsNotKept);
     j.Key("report").Open('{');
     j.Key("bytes").Number(t.facts.bytes);
     j.Key("lines").Number(t.facts.lines);
@@ -201,6 +228,7 @@ std::string TriageJson(const Triage& t, std::string_view file) {
         j.Close('}');
     }
     j.Close(']');
+    j.Key("sectionsNotKept").Number(t.facts.sectionsNotKept);
     j.Close('}');
     j.Close('}');
     return j.Take();

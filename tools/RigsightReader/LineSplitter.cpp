@@ -1,6 +1,7 @@
 #include "LineSplitter.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "TextUtil.h"
 
@@ -14,6 +15,24 @@ constexpr unsigned char kHigh = 1, kNul = 2, kDoubleR = 4;
 // memory wait on each other.
 thread_local std::unique_ptr<char[]> tSpareBuffer;
 thread_local std::size_t tSpareSize = 0;
+// How far past the first 0x0A byte the end of a UTF-16 line (found by its
+// pattern, not by a byte order mark) may be.
+constexpr std::size_t kWideLookAhead = 256;
+
+// UTF-16 LE as Windows tools write it without a mark: most units of the
+// line's start have a NUL high byte, and no unit is NUL altogether (a NUL
+// in 8-bit text, such as a crash's padding, is a damaged byte, not UTF-16).
+bool LooksUtf16LE(std::string_view bytes) {
+    std::size_t pairs = bytes.size() / 2 < 128 ? bytes.size() / 2 : 128;
+    std::size_t nulHigh = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        bool lowNul = bytes[2 * i] == '\0';
+        bool highNul = bytes[2 * i + 1] == '\0';
+        if (lowNul && highNul) return false;
+        if (highNul) ++nulHigh;
+    }
+    return pairs > 0 && nulHigh * 2 >= pairs;
+}
 }  // namespace
 
 LineSplitter::LineSplitter(ByteSource& source, std::size_t maxLine)
@@ -57,7 +76,10 @@ bool LineSplitter::Fill() {
 }
 
 void LineSplitter::MarkBlocks(std::size_t from, std::size_t to) {
-    for (std::size_t b = from / kBlock; b * kBlock < to; ++b) {
+    // The block before `from` looked one byte past its end, which may only
+    // now have arrived: it is marked again.
+    std::size_t first = from > 0 ? (from - 1) / kBlock : 0;
+    for (std::size_t b = first; b * kBlock < to; ++b) {
         std::size_t start = b * kBlock;
         // One byte more, for an "rr" across the end of the block.
         std::size_t stop = start + kBlock + 1 < to ? start + kBlock + 1 : to;
@@ -80,11 +102,12 @@ void LineSplitter::Want(std::size_t count) {
 }
 
 // The first even-offset line end of UTF-16 text that starts fromRel bytes
-// after the line's start, searched within maxLine bytes; atRel receives it.
-bool LineSplitter::Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& atRel) {
+// after the line's start, searched before the line's byte untilRel; atRel
+// receives it.
+bool LineSplitter::Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, std::size_t& atRel) {
     std::size_t i = fromRel;
     for (;;) {
-        std::size_t limit = Available() < fromRel + maxLine_ ? Available() : fromRel + maxLine_;
+        std::size_t limit = Available() < untilRel ? Available() : untilRel;
         const char* base = buffer_.get() + begin_;
         for (; i + 1 < limit; i += 2) {
             char low = bigEndian ? base[i + 1] : base[i];
@@ -94,7 +117,7 @@ bool LineSplitter::Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& at
                 return true;
             }
         }
-        if (limit == fromRel + maxLine_ || !Fill()) return false;
+        if (limit == untilRel || !Fill()) return false;
     }
 }
 
@@ -135,24 +158,41 @@ bool LineSplitter::Next(RawLine& line) {
         const char* base = buffer_.get() + begin_;
         // The hints of the line's blocks are looked at closer only when set.
         unsigned char hints = Hints(begin_, begin_ + contentEnd);
-        bool wide = (hints & kNul) != 0 && std::memchr(base, '\0', contentEnd) != nullptr;
-        if (!wide && endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0') {
-            wide = true;
+        bool endsWide = endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0';
+        bool wide = ((hints & kNul) != 0 && LooksUtf16LE(std::string_view(base, contentEnd))) ||
+                    (lastWide_ && endsWide);
+        std::size_t wideEnd = endRel;
+        // The first 0x0A may be the low byte of a character: the line end
+        // is then a little further, or this is no UTF-16 at all.
+        if (wide && endRel != npos && !endsWide &&
+            !Utf16End(0, endRel + kWideLookAhead < maxLine_ ? endRel + kWideLookAhead : maxLine_, false, wideEnd)) {
+            wide = false;
         }
+        base = buffer_.get() + begin_;
         if (!wide) {
             line.bytes = std::string_view(base, contentEnd);
             line.ascii = (hints & kHigh) == 0;
             line.doubleR = (hints & kDoubleR) != 0;
+            line.nul = (hints & kNul) != 0;
             line.terminated = endRel != npos;
             line.consumed = contentEnd + (line.terminated ? 1 : 0);
             begin_ += line.consumed;
+            lastWide_ = false;
             return true;
         }
         line.encoding = LineEncoding::Utf16LE;
+        if (endRel != npos) {
+            line.bytes = std::string_view(base, wideEnd);
+            line.terminated = true;
+            line.consumed = wideEnd + 2;
+            begin_ += line.consumed;
+            lastWide_ = true;
+            return true;
+        }
     }
 
     std::size_t atRel = 0;
-    bool found = Utf16End(skip, line.encoding == LineEncoding::Utf16BE, atRel);
+    bool found = Utf16End(skip, skip + maxLine_, line.encoding == LineEncoding::Utf16BE, atRel);
     const char* base = buffer_.get() + begin_;
     if (found) {
         line.bytes = std::string_view(base + skip, atRel - skip);
@@ -165,6 +205,7 @@ bool LineSplitter::Next(RawLine& line) {
         line.consumed = skip + room;
     }
     begin_ += line.consumed;
+    lastWide_ = true;
     return true;
 }
 

@@ -2,8 +2,9 @@
 // Cuts a byte stream into lines without holding more than one buffer of it.
 // The report mixes encodings: 8-bit text (code pages, UTF-8) and UTF-16
 // written by some Windows tools. Each line is classified on its own: a byte
-// order mark, or NUL bytes where an 8-bit line never has them, mark UTF-16,
-// whose line end is the unit 0x000A at an even offset.
+// order mark, or the every-other-byte NULs of UTF-16 text, mark UTF-16,
+// whose line end is the unit 0x000A at an even offset. A NUL elsewhere is a
+// damaged byte of an 8-bit line.
 
 #include <cstddef>
 #include <memory>
@@ -23,6 +24,7 @@ struct RawLine {
     bool byteOrderMark = false;
     bool ascii = false;   // known to be 7-bit text (8-bit lines only)
     bool doubleR = true;  // may hold "rr" in some case (false only when it surely does not)
+    bool nul = true;      // may hold a NUL byte (8-bit lines; false only when it surely does not)
     std::size_t consumed = 0;  // bytes of the stream this line took, line end and mark included
 };
 
@@ -42,7 +44,7 @@ private:
     std::size_t Available() const { return end_ - begin_; }
     // Makes at least count bytes available unless the stream ends first.
     void Want(std::size_t count);
-    bool Utf16End(std::size_t fromRel, bool bigEndian, std::size_t& atRel);
+    bool Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, std::size_t& atRel);
     // What is in each block of the buffer (high bytes, NUL, "rr"), found in
     // one pass when the bytes arrive; a line takes the hints of its blocks.
     void MarkBlocks(std::size_t from, std::size_t to);
@@ -56,6 +58,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    bool lastWide_ = false;  // the line before was UTF-16: a line of it may have no NUL
 };
 
 }  // namespace rigsight_reader

@@ -1,8 +1,9 @@
 // The ping and pathping sections: a "pinging: HOST" (or "pathing: HOST")
 // line from the diagnostics, then the tool's output in the user's language.
 // Numbers and addresses are read the same way in every language; the
-// phrases (host not found, the statistics) are known in English, German and
-// French. For other languages only numbers and addresses are taken.
+// phrases (host not found, the statistics) are known in English, German,
+// French, Russian and Chinese. For other languages only numbers and
+// addresses are taken.
 #include <algorithm>
 #include <vector>
 
@@ -13,50 +14,62 @@ namespace rigsight_reader {
 
 namespace {
 
+// What a phrase of ping's output says, besides its language.
+enum class Says { Language, Target, Reply, NotFound };
+
+// Views, whose lengths are known when compiled: every line is held against
+// the phrases.
 struct Phrase {
-    const char* language;
-    const char* text;
+    std::string_view language;
+    std::string_view text;
     bool atStart;
+    Says says;
 };
 
 bool Matches(std::string_view t, const Phrase& p) { return p.atStart ? StartsWith(t, p.text) : Contains(t, p.text); }
 
-// Phrases that show ping's language.
+// ping's phrases in the languages the reader knows, each listed once.
 const Phrase kPingPhrases[] = {
-    {"en", "Pinging ", true},
-    {"en", "Reply from ", true},
-    {"en", "Request timed out", true},
-    {"en", "Ping statistics for", true},
-    {"en", "could not find host", false},
-    {"en", "Destination host unreachable", false},
-    {"en", "Packets: Sent", true},
-    {"de", "Ping wird ausgeführt", true},
-    {"de", "Antwort von ", true},
-    {"de", "Zeitüberschreitung der Anforderung", true},
-    {"de", "Ping-Statistik für", true},
-    {"de", "Ping-Anforderung konnte Host", true},
-    {"de", "Zielhost nicht erreichbar", false},
-    {"de", "Pakete: Gesendet", true},
-    {"fr", "Envoi d", true},
-    {"fr", "Réponse de ", true},
-    {"fr", "Délai d", true},
-    {"fr", "Statistiques Ping pour", true},
-    {"fr", "pas pu trouver l", false},
-    {"fr", "Impossible de joindre l", false},
-    {"fr", "Paquets : envoyés", true},
+    {"en", "Pinging ", true, Says::Target},
+    {"en", "Reply from ", true, Says::Reply},
+    {"en", "Request timed out", true, Says::Language},
+    {"en", "Ping statistics for", true, Says::Language},
+    {"en", "could not find host", false, Says::NotFound},
+    {"en", "Packets: Sent", true, Says::Language},
+    {"de", "Ping wird ausgeführt", true, Says::Target},
+    {"de", "Antwort von ", true, Says::Reply},
+    {"de", "Zeitüberschreitung der Anforderung", true, Says::Language},
+    {"de", "Ping-Statistik für", true, Says::Language},
+    {"de", "Ping-Anforderung konnte Host", true, Says::NotFound},
+    {"de", "Pakete: Gesendet", true, Says::Language},
+    {"fr", "Envoi d", true, Says::Target},
+    {"fr", "Réponse de ", true, Says::Reply},
+    {"fr", "Délai d", true, Says::Language},
+    {"fr", "Statistiques Ping pour", true, Says::Language},
+    {"fr", "pas pu trouver l", false, Says::NotFound},
+    {"fr", "Paquets : envoyés", true, Says::Language},
+    {"ru", "Обмен пакетами с", true, Says::Target},
+    {"ru", "Ответ от ", true, Says::Reply},
+    {"ru", "Превышен интервал ожидания", true, Says::Language},
+    {"ru", "Статистика Ping для", true, Says::Language},
+    {"ru", "не удалось обнаружить узел", false, Says::NotFound},
+    {"ru", "Пакетов: отправлено", true, Says::Language},
+    {"zh", "正在 Ping ", true, Says::Target},
+    {"zh", "来自 ", true, Says::Reply},
+    {"zh", "请求超时", true, Says::Language},
+    {"zh", "的 Ping 统计信息", false, Says::Language},
+    {"zh", "Ping 请求找不到主机", true, Says::NotFound},
+    {"zh", "数据包: 已发送", true, Says::Language},
 };
 
-bool HostNotFound(std::string_view t) {
-    return Contains(t, "could not find host") || (StartsWith(t, "Ping-Anforderung konnte Host") &&
-                                                  Contains(t, "nicht finden")) ||
-           Contains(t, "pas pu trouver l");
-}
-
-// "Pinging NAME [ADDR] with ...", "Ping wird ausgeführt für NAME [ADDR] ...",
-// "Envoi d'une requête 'Ping' NAME [ADDR] ...".
-bool TargetLine(std::string_view t) {
-    return StartsWith(t, "Pinging ") || StartsWith(t, "Ping wird ausgeführt") ||
-           (StartsWith(t, "Envoi d") && Contains(t, "Ping"));
+// The first phrase the line holds, or null; once a block's language is
+// known, only that language's phrases are looked for.
+template <std::size_t N>
+const Phrase* PhraseOf(std::string_view t, const Phrase (&phrases)[N], const std::string& language) {
+    for (const Phrase& p : phrases) {
+        if ((language.empty() || p.language == language) && Matches(t, p)) return &p;
+    }
+    return nullptr;
 }
 
 // The address in brackets, or else the first IPv4 address.
@@ -82,17 +95,10 @@ std::vector<Value> EqualsValues(std::string_view t) {
         // "35ms", or "35 ms" as French replies write it.
         std::string_view unit = rest.substr(used);
         if (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-        values.push_back({*n, StartsWith(unit, "ms")});
+        values.push_back({*n, StartsWith(unit, "ms") || StartsWith(unit, "мс")});
         if (values.size() > 8) break;
     }
     return values;
-}
-
-const char* LanguageOf(std::string_view t, const Phrase* phrases, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (Matches(t, phrases[i])) return phrases[i].language;
-    }
-    return nullptr;
 }
 
 // The tool writes a marker line ("pinging: HOST", "pathing: HOST") before
@@ -112,17 +118,16 @@ bool OpenHostBlock(std::string_view t, std::string_view marker, std::vector<Host
 }
 
 // The output language of a host's block, from the first line that names one.
-template <typename Host, std::size_t N>
-void NoteBlockLanguage(Host& h, std::string_view t, const Phrase (&phrases)[N]) {
-    if (!h.language.empty()) return;
-    if (const char* language = LanguageOf(t, phrases, N)) h.language = language;
+template <typename Host>
+void NoteBlockLanguage(Host& h, const Phrase* phrase) {
+    if (h.language.empty() && phrase != nullptr) h.language = std::string(phrase->language);
 }
 
 void NoteLanguage(std::string& language, bool anyOutput, Facts& facts, SectionSummary& summary, bool& noted) {
     if (summary.language.empty() && !language.empty()) summary.language = language;
     if (anyOutput && language.empty() && !noted) {
         noted = true;
-        facts.unrecognisedLanguage.push_back(summary.title);
+        NoteUnrecognised(facts, summary.title);
     }
 }
 
@@ -134,18 +139,26 @@ public:
         if (current_ == nullptr || t.empty()) return;
         PingHost& h = *current_;
         h.anyOutput = true;
-        NoteBlockLanguage(h, t, kPingPhrases);
-        if (HostNotFound(t)) {
+        // Echo replies, most of the section, say nothing more once the language is known.
+        if (!h.language.empty() && Contains(t, "TTL=")) {
+            CountReply(h, t);
+            return;
+        }
+        const Phrase* phrase = PhraseOf(t, kPingPhrases, h.language);
+        NoteBlockLanguage(h, phrase);
+        Says says = phrase != nullptr ? phrase->says : Says::Language;
+        if (says == Says::NotFound) {
             h.resolved = false;
             return;
         }
-        if (TargetLine(t) || (t.find('[') != std::string_view::npos && !h.sent)) {
+        if (says == Says::Target || (t.find('[') != std::string_view::npos && !h.sent)) {
             std::string address = TargetAddress(t);
             if (!address.empty() && h.address.empty()) {
                 h.address = address;
                 h.resolved = true;
             }
         }
+        if (says == Says::Reply || Contains(t, "TTL=")) CountReply(h, t);
         // A reply ("bytes=32 time=31ms TTL=54") is never a statistics line.
         if (Contains(t, "TTL=")) return;
         std::vector<Value> values = EqualsValues(t);
@@ -167,36 +180,59 @@ public:
     }
     void Finish(Facts& facts, SectionSummary& summary) override {
         bool noted = false;
-        for (PingHost& h : hosts_) NoteLanguage(h.language, h.anyOutput, facts, summary, noted);
+        for (PingHost& h : hosts_) {
+            NoteLanguage(h.language, h.anyOutput, facts, summary, noted);
+            if (!h.echoReplies && h.received && *h.received == 0) h.echoReplies = 0;
+            if (!h.otherReplies && h.echoReplies) h.otherReplies = 0;
+        }
         if (noted && summary.language.empty()) summary.language = "unrecognised";
         facts.hosts = hosts_;
     }
 
 private:
+    // An echo reply gives its round trip ("time=31ms", "time<1ms"); a reply
+    // that is no echo reply gives a reason ("Destination host unreachable",
+    // "TTL expired in transit"), and ping counts it as received all the same.
+    static void CountReply(PingHost& h, std::string_view t) {
+        std::size_t colon = t.find(':', t.find_first_of("0123456789"));
+        // "bytes=32 time=31ms TTL=54", "time<1ms": the reasons hold neither.
+        bool echo = t.find_first_of("=<") != std::string_view::npos;
+        if (echo) {
+            h.echoReplies = h.echoReplies.value_or(0) + 1;
+            return;
+        }
+        h.otherReplies = h.otherReplies.value_or(0) + 1;
+        h.echoReplies = h.echoReplies.value_or(0);
+        if (h.otherReply.empty() && colon != std::string_view::npos) h.otherReply = CutUtf8(Trim(t.substr(colon + 1)), 200);
+    }
+
     std::vector<PingHost> hosts_;
     PingHost* current_ = nullptr;
 };
 
 const Phrase kPathpingPhrases[] = {
-    {"en", "Tracing route to", true},
-    {"en", "Computing statistics", true},
-    {"en", "Trace complete", true},
-    {"en", "Unable to resolve target system name", true},
-    {"de", "Routenverfolgung zu", true},
-    {"de", "Route-Verfolgung zu", true},
-    {"de", "Berechnung der Statistiken", true},
-    {"de", "Ablaufverfolgung beendet", true},
-    {"de", "konnte nicht aufgelöst werden", false},
-    {"fr", "Détermination de l", true},
-    {"fr", "Traitement des statistiques", true},
-    {"fr", "Itinéraire déterminé", true},
-    {"fr", "Impossible de résoudre", true},
+    {"en", "Tracing route to", true, Says::Target},
+    {"en", "Computing statistics", true, Says::Language},
+    {"en", "Trace complete", true, Says::Language},
+    {"en", "Unable to resolve target system name", true, Says::NotFound},
+    {"de", "Routenverfolgung zu", true, Says::Target},
+    {"de", "Route-Verfolgung zu", true, Says::Target},
+    {"de", "Berechnung der Statistiken", true, Says::Language},
+    {"de", "Ablaufverfolgung beendet", true, Says::Language},
+    {"de", "konnte nicht aufgelöst werden", false, Says::NotFound},
+    {"fr", "Détermination de l", true, Says::Target},
+    {"fr", "Traitement des statistiques", true, Says::Language},
+    {"fr", "Itinéraire déterminé", true, Says::Language},
+    {"fr", "Impossible de résoudre", true, Says::NotFound},
+    {"ru", "Трассировка маршрута к", true, Says::Target},
+    {"ru", "Подсчет статистики", true, Says::Language},
+    {"ru", "Трассировка завершена", true, Says::Language},
+    {"ru", "Не удается разрешить системное имя узла", true, Says::NotFound},
+    {"zh", "通过最多", true, Says::Target},
+    {"zh", "正在计算统计信息", true, Says::Language},
+    {"zh", "跟踪完成", true, Says::Language},
+    {"zh", "无法解析目标系统名称", true, Says::NotFound},
 };
-
-bool PathNotResolved(std::string_view t) {
-    return StartsWith(t, "Unable to resolve target system name") || Contains(t, "konnte nicht aufgelöst werden") ||
-           StartsWith(t, "Impossible de résoudre");
-}
 
 bool LooksLikeAddress(std::string_view token) {
     if (!FirstIpv4(token).empty()) return true;
@@ -211,8 +247,10 @@ public:
         if (current_ == nullptr || t.empty()) return;
         PathpingHost& h = *current_;
         h.anyOutput = true;
-        NoteBlockLanguage(h, t, kPathpingPhrases);
-        if (PathNotResolved(t)) {
+        // Hop lines, most of the section, start with their number and hold no phrase.
+        const Phrase* phrase = t[0] >= '0' && t[0] <= '9' ? nullptr : PhraseOf(t, kPathpingPhrases, h.language);
+        NoteBlockLanguage(h, phrase);
+        if (phrase != nullptr && phrase->says == Says::NotFound) {
             h.resolved = false;
             return;
         }
@@ -242,6 +280,7 @@ public:
             while (start > 0 && middle[start - 1] >= '0' && middle[start - 1] <= '9') --start;
             if (auto pct = LeadingNumber(middle.substr(start, percent - start))) entry->lostPercent = *pct;
             std::size_t ms = middle.find("ms");
+            if (ms == std::string_view::npos) ms = middle.find("мс");
             if (ms != std::string_view::npos && ms < percent) {
                 std::size_t begin = ms;
                 while (begin > 0 && middle[begin - 1] >= '0' && middle[begin - 1] <= '9') --begin;
@@ -258,12 +297,37 @@ public:
                     h.worstLossPercent = hop.lostPercent;
                 }
             }
+            PathLoss(h);
         }
         if (noted && summary.language.empty()) summary.language = "unrecognised";
         facts.pathping = hosts_;
     }
 
 private:
+    // A router that does not answer the probes sent to it shows loss at its
+    // own hop while the hops after it answer: the loss the path has is the
+    // one at its last hop, and it begins at the first hop from which every
+    // hop to the end shows it (and no more of it than the hops after).
+    static void PathLoss(PathpingHost& h) {
+        std::stable_sort(h.hops.begin(), h.hops.end(), [](const PathHop& a, const PathHop& b) { return a.hop < b.hop; });
+        if (h.hops.empty() || !h.hops.back().lostPercent) return;
+        h.lossToLastHopPercent = h.hops.back().lostPercent;
+        std::int64_t after = *h.hops.back().lostPercent;  // least loss of the hops after this one
+        bool lossToHere = after > 0;
+        for (std::size_t i = h.hops.size(); i-- > 0;) {
+            PathHop& hop = h.hops[i];
+            if (!hop.lostPercent) {
+                lossToHere = false;
+                continue;
+            }
+            if (i + 1 < h.hops.size() && *hop.lostPercent > after) hop.dropsOwnProbes = true;
+            after = std::min(after, *hop.lostPercent);
+            lossToHere = lossToHere && *hop.lostPercent > 0;
+            // A hop whose own loss hides the start of the path's is not where it begins.
+            if (lossToHere && !hop.dropsOwnProbes) h.lossBeginsAtHop = hop.hop;
+        }
+    }
+
     std::vector<PathpingHost> hosts_;
     PathpingHost* current_ = nullptr;
 };

@@ -13,6 +13,10 @@ namespace rigsight_reader {
 
 namespace {
 
+// What a report of any size keeps of its notices and sections; more are counted.
+constexpr std::size_t kMaxFailedTests = 256;
+constexpr std::size_t kMaxSections = 4096;
+
 enum EncodingBits : unsigned { kAscii = 1, kUtf8 = 2, kCodePage = 4, kUtf16LE = 8, kUtf16BE = 16 };
 
 class Analyzer {
@@ -33,8 +37,18 @@ public:
         std::int64_t number = facts_.lines + 1;
         if (line.terminated) ++facts_.lines;
         unsigned encoding = 0;
-        std::string_view text = Decode(line, kind_, encoding);
-        Process(line, text, number, encoding);
+        std::string_view shown = Decode(line, kind_, encoding);
+        std::string_view text = shown;
+        // A NUL in 8-bit text is a damaged byte: the page shows it, the
+        // reading skips it.
+        if (line.encoding == LineEncoding::Bytes8 && line.nul && shown.find('\0') != std::string_view::npos) {
+            clean_.clear();
+            for (char c : shown) {
+                if (c != '\0') clean_.push_back(c);
+            }
+            text = clean_;
+        }
+        Process(line, shown, text, number, encoding);
     }
 
     void Finish() {
@@ -45,6 +59,7 @@ public:
 private:
     struct Pending {
         std::string bytes;
+        std::string shown;
         std::string text;
         RawLine line;
         std::int64_t number = 0;
@@ -71,8 +86,10 @@ private:
         return scratch_;
     }
 
-    void Keep(Pending& p, const RawLine& line, std::string_view text, std::int64_t number, unsigned encoding) {
+    void Keep(Pending& p, const RawLine& line, std::string_view shown, std::string_view text, std::int64_t number,
+              unsigned encoding) {
         p.bytes.assign(line.bytes.data(), line.bytes.size());
+        p.shown.assign(shown.data(), shown.size());
         p.text.assign(text.data(), text.size());
         p.line = line;
         p.line.bytes = p.bytes;
@@ -81,22 +98,24 @@ private:
     }
 
     // Header lines wait until the three of a header are complete; anything
-    // else lets them go on as ordinary lines of the current section.
-    void Process(const RawLine& line, std::string_view text, std::int64_t number, unsigned encoding) {
+    // else lets them go on as ordinary lines of the current section. shown
+    // is the line for the raw view, text the same without damaged bytes.
+    void Process(const RawLine& line, std::string_view shown, std::string_view text, std::int64_t number,
+                 unsigned encoding) {
         std::string_view trimmed = TrimRight(text);
         if (pendingCount_ == 0) {
             if (std::size_t dashes = SeparatorDashes(trimmed)) {
-                Keep(pending_[0], line, text, number, encoding);
+                Keep(pending_[0], line, shown, text, number, encoding);
                 pending_[0].dashes = dashes;
                 pendingCount_ = 1;
                 return;
             }
-            Content(line, text, trimmed, encoding);
+            Content(line, shown, text, trimmed, encoding);
             return;
         }
         if (pendingCount_ == 1) {
             if (const SectionTitle* title = MatchTitle(trimmed, pending_[0].dashes)) {
-                Keep(pending_[1], line, text, number, encoding);
+                Keep(pending_[1], line, shown, text, number, encoding);
                 pending_[1].title = title;
                 pendingCount_ = 2;
                 return;
@@ -106,15 +125,15 @@ private:
             StartSection(*pending_[1].title, pending_[0].number);
             Header(pending_[0]);
             Header(pending_[1]);
-            if (raw_ != nullptr) raw_->Line(line, text, false);
+            if (raw_ != nullptr) raw_->Line(line, shown, false);
             return;
         }
         FlushPending();
-        Process(line, text, number, encoding);
+        Process(line, shown, text, number, encoding);
     }
 
     void Header(const Pending& p) {
-        if (raw_ != nullptr) raw_->Line(p.line, p.text, false);
+        if (raw_ != nullptr) raw_->Line(p.line, p.shown, false);
     }
 
     void FlushPending() {
@@ -123,7 +142,7 @@ private:
         for (int i = 0; i < count; ++i) {
             Pending& p = pending_[i];
             p.line.bytes = p.bytes;
-            Content(p.line, p.text, TrimRight(p.text), p.encoding);
+            Content(p.line, p.shown, p.text, TrimRight(p.text), p.encoding);
         }
     }
 
@@ -132,21 +151,27 @@ private:
         rawOpen_ = true;
     }
 
-    void Content(const RawLine& line, std::string_view text, std::string_view trimmed, unsigned encoding) {
+    void Content(const RawLine& line, std::string_view shown, std::string_view text, std::string_view trimmed,
+                 unsigned encoding) {
         OpenRaw();
         ++summary_.lines;
         encodings_ |= encoding;
         if (const FailureNotice* notice = MatchNotice(trimmed)) {
             facts_.isReport = true;
-            facts_.failedTests.push_back(notice->test);
             bool own = notice->section == id_;
-            facts_.failedSections.push_back(own ? summary_.title : TitleOf(notice->section));
+            // A notice comes once per test and run; more of them are counted, not kept.
+            if (facts_.failedTests.size() < kMaxFailedTests) {
+                facts_.failedTests.push_back(notice->test);
+                facts_.failedSections.push_back(own ? summary_.title : TitleOf(notice->section));
+            } else {
+                ++facts_.failedTestsNotKept;
+            }
             if (own) summary_.failed = true;
-            if (raw_ != nullptr) raw_->Line(line, text, true);
+            if (raw_ != nullptr) raw_->Line(line, shown, true);
             return;
         }
         if (parser_->Wants(line)) parser_->Line(text);
-        if (raw_ != nullptr) raw_->Line(line, text, false);
+        if (raw_ != nullptr) raw_->Line(line, shown, false);
     }
 
     static std::string EncodingName(unsigned bits, const CodePage& page) {
@@ -164,7 +189,9 @@ private:
         if (!real) return;
         summary_.encoding = EncodingName(encodings_, kind_ == TextKind::Oem ? oem_ : ansi_);
         parser_->Finish(facts_, summary_);
-        if (facts_.sections.size() < 4096) facts_.sections.push_back(summary_);
+        lastTitle_ = summary_.title;
+        if (facts_.sections.size() < kMaxSections) facts_.sections.push_back(summary_);
+        else ++facts_.sectionsNotKept;
         if (raw_ != nullptr && rawOpen_) raw_->EndSection(summary_);
         rawOpen_ = false;
         lastId_ = id_;
@@ -174,13 +201,18 @@ private:
     void StartSection(const SectionTitle& title, std::int64_t number) {
         EndSection();
         facts_.isReport = true;
-        if (!seen_.insert(&title).second) ++facts_.repeatedSections;
+        if (!seen_.insert(&title).second) {
+            NewRun();
+            seen_.insert(&title);
+        }
+        if (!everSeen_.insert(&title).second && repeated_.insert(&title).second) ++facts_.repeatedSections;
         bool continues = title.id == SectionId::Bho && lastId_ == SectionId::Bho && lastBits_ == 64 &&
                          title.windowsBits == 32;
         id_ = title.id;
         bits_ = title.windowsBits;
         kind_ = TextKindOf(id_);
         parser_ = MakeParser(id_, bits_, continues);
+        noticesAtSectionStart_ = facts_.failedTests.size();
         summary_ = SectionSummary();
         summary_.title = title.title;
         summary_.firstLine = number;
@@ -188,11 +220,35 @@ private:
         OpenRaw();
     }
 
+    // A section that comes again starts the next run of the tool (appended to
+    // the same report): what the earlier runs gave is dropped, but for the
+    // notices in the section that just ended that belong to other tests (the
+    // new run's "Dxdiag test failed!" follows the old run's last section).
+    void NewRun() {
+        Facts next;
+        next.bytes = facts_.bytes;
+        next.lines = facts_.lines;
+        next.sections = std::move(facts_.sections);
+        next.sectionsNotKept = facts_.sectionsNotKept;
+        next.repeatedSections = facts_.repeatedSections;
+        next.runs = facts_.runs + 1;
+        next.isReport = true;
+        for (std::size_t i = noticesAtSectionStart_; i < facts_.failedTests.size(); ++i) {
+            if (facts_.failedSections[i] != lastTitle_) {
+                next.failedTests.push_back(facts_.failedTests[i]);
+                next.failedSections.push_back(facts_.failedSections[i]);
+            }
+        }
+        facts_ = std::move(next);
+        seen_.clear();
+    }
+
     Facts& facts_;
     RawSink* raw_;
     const CodePage& oem_;
     const CodePage& ansi_;
     std::string scratch_;
+    std::string clean_;
     SectionId id_ = SectionId::DxDiag;
     int bits_ = 0;
     TextKind kind_ = TextKind::Ansi;
@@ -204,7 +260,10 @@ private:
     bool rawOpen_ = false;
     Pending pending_[2];
     int pendingCount_ = 0;
-    std::set<const SectionTitle*> seen_;
+    std::set<const SectionTitle*> seen_;  // in this run
+    std::set<const SectionTitle*> everSeen_, repeated_;
+    std::size_t noticesAtSectionStart_ = 0;
+    std::string lastTitle_;
 };
 
 }  // namespace
@@ -234,13 +293,11 @@ Triage ReadReport(ByteSource& source, const ReadOptions& options, RawSink* raw) 
         triage.status = 2;
         return triage;
     }
-    for (const std::string& entry : triage.facts.hostsFileEntries) {
-        if (!EntryGameHosts(entry, triage.facts.hosts).empty()) triage.facts.hostsFileGameHostEntries.push_back(entry);
-    }
-    triage.findings = ApplyRules(triage.facts);
+    MatchHostsFile(triage.facts);
+    triage.findings = ApplyRules(triage.facts, &triage.findingsNotKept);
     triage.status = 0;
     for (const Finding& f : triage.findings) {
-        if (f.level == "fail") triage.status = 1;
+        if (f.level == Level::Fail) triage.status = 1;
     }
     return triage;
 }

@@ -1,11 +1,9 @@
 #include "ReportFile.h"
 
 #include <cerrno>
-#include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -59,17 +57,5 @@ void ReportFile::Close() {
 #endif
 
 ReportFile::~ReportFile() { Close(); }
-
-unsigned UsableCpus() {
-#ifndef _WIN32
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-    }
-#endif
-    unsigned count = std::thread::hardware_concurrency();
-    return count != 0 ? count : 1;
-}
 
 }  // namespace rigsight_reader

@@ -42,9 +42,4 @@ private:
     bool failed_ = false;
 };
 
-// How many reports to read at once by default: one per CPU this process may
-// run on (on Linux its affinity, so that taskset or a container's cpuset is
-// kept), at least one.
-unsigned UsableCpus();
-
 }  // namespace rigsight_reader

@@ -1,6 +1,9 @@
 #include "Rules.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <unordered_set>
 
 #include "Sections.h"
 #include "TextUtil.h"
@@ -9,6 +12,8 @@
 namespace rigsight_reader {
 
 namespace {
+
+constexpr std::size_t kMaxFindings = 1000;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -45,16 +50,16 @@ public:
         HostsFile();
         Antivirus();
         if (f_.browserHelperObjects > 10) {
-            Add("many-browser-helper-objects", "warn",
+            Add("many-browser-helper-objects", Level::Warn,
                 Number(f_.browserHelperObjects) + " browser helper objects are registered (more than 10 can mean malware)",
                 BhoTitle(f_));
         }
-        if (f_.uac == "disabled") Add("uac-off", "info", "User Account Control is off (EnableLUA is 0)", kUacTitle);
+        if (f_.uac == UacState::Disabled) Add("uac-off", Level::Info, "User Account Control is off (EnableLUA is 0)", kUacTitle);
         for (std::size_t i = 0; i < f_.failedTests.size(); ++i) {
-            Add("test-failed", "warn", "the " + f_.failedTests[i] + " test failed", f_.failedSections[i]);
+            Add("test-failed", Level::Warn, "the " + f_.failedTests[i] + " test failed", f_.failedSections[i]);
         }
         if (f_.toolVersion && VersionOlder(*f_.toolVersion, KnownToolVersion())) {
-            Add("old-tool-version", "info",
+            Add("old-tool-version", Level::Info,
                 "the report comes from Rigsight " + *f_.toolVersion + "; the current version is " + KnownToolVersion(),
                 kVersionTitle);
         }
@@ -63,58 +68,72 @@ public:
     }
 
 private:
-    void Add(const char* rule, const char* level, std::string message, std::string section) {
+    // Each finding once, and at most kMaxFindings of them (the rest counted).
+    void Add(const char* rule, Level level, std::string message, std::string section) {
+        std::string key = std::string(rule) + '\n' + message + '\n' + section;
+        if (!said_.insert(std::move(key)).second) return;
+        if (findings_.size() >= kMaxFindings) {
+            ++notKept_;
+            return;
+        }
         findings_.push_back(Finding{rule, level, std::move(message), std::move(section)});
     }
 
     void Launcher() {
         if (f_.registrySection && !f_.installPath) {
-            Add("launcher-not-found", "fail",
+            Add("launcher-not-found", Level::Fail,
                 f_.registryFailed ? "the launcher's registry key could not be listed: the launcher is not installed"
                                   : "the launcher's registry key holds no InstallPath: the launcher was not found",
                 RegistryTitle(f_));
         }
-        if (f_.settingsFile == "missing") {
-            Add("settings-missing", "warn", "the launcher's settings file launcher.settings could not be read",
+        if (f_.settingsFile == FileState::Missing) {
+            Add("settings-missing", Level::Warn, "the launcher's settings file launcher.settings could not be read",
                 kSettingsTitle);
         }
-        if (f_.launcherLog == "missing") {
-            Add("log-missing", "warn", "the launcher's log host.developer.log could not be read", "LAUNCHER LOG");
+        if (f_.launcherLog == FileState::Missing) {
+            Add("log-missing", Level::Warn, "the launcher's log host.developer.log could not be read", "LAUNCHER LOG");
         }
     }
 
     void Hosts() {
         for (const PingHost& h : f_.hosts) {
             const std::string name = h.host.empty() ? "(empty host name)" : h.host;
-            if (h.resolved && !*h.resolved) {
-                Add("host-unreachable", "fail", name + " could not be resolved", kPingTitle);
+            const PingVerdict v = JudgePing(h);
+            if (v.kind == PingVerdict::Kind::NotResolved) {
+                Add("host-unreachable", Level::Fail, name + " could not be resolved", kPingTitle);
                 continue;
             }
-            if (!h.sent || !h.received || !h.lost) {
+            if (v.kind == PingVerdict::Kind::NoStatistics) {
                 if (!h.anyOutput) {
-                    Add("host-unreachable", "warn", "ping printed nothing for " + name, kPingTitle);
+                    Add("host-unreachable", Level::Warn, "ping printed nothing for " + name, kPingTitle);
                 } else {
-                    Add("host-unreachable", "warn",
+                    Add("host-unreachable", Level::Warn,
                         "no ping statistics for " + name +
                             (h.language.empty() ? " (output language not recognised)" : ""),
                         kPingTitle);
                 }
                 continue;
             }
-            std::int64_t sent = *h.sent;
-            if (sent > 0 && *h.received == 0) {
-                Add("host-unreachable", "fail",
-                    name + " did not answer: " + Number(*h.lost) + " of " + Number(sent) + " packets lost", kPingTitle);
+            if (v.kind == PingVerdict::Kind::NoAnswer) {
+                Add("host-unreachable", Level::Fail,
+                    v.otherReplies > 0 ? name + " did not answer: " + Number(v.otherReplies) + " of " +
+                                             Number(v.sent) + " replies were no echo reply: " + h.otherReply
+                                       : name + " did not answer: " + Number(v.lost) + " of " + Number(v.sent) +
+                                             " packets lost",
+                    kPingTitle);
                 continue;
             }
-            if (sent > 0 && *h.lost > 0) {
-                double loss = 100.0 * static_cast<double>(*h.lost) / static_cast<double>(sent);
-                Add("host-loss", loss > 25.0 ? "fail" : "warn",
-                    name + " lost " + Number(*h.lost) + " of " + Number(sent) + " packets (" + Percent(loss) + ")",
+            if (v.sent > 0 && v.lost > 0) {
+                double loss = 100.0 * static_cast<double>(v.lost) / static_cast<double>(v.sent);
+                Add("host-loss", loss > 25.0 ? Level::Fail : Level::Warn,
+                    name + " lost " + Number(v.lost) + " of " + Number(v.sent) + " packets (" + Percent(loss) + ")" +
+                        (v.otherReplies > 0 ? "; " + Number(v.otherReplies) + " of the replies no echo reply: " +
+                                                  h.otherReply
+                                            : ""),
                     kPingTitle);
             }
             if (h.avgMs && *h.avgMs > 150) {
-                Add("host-latency", "warn",
+                Add("host-latency", Level::Warn,
                     name + " answers in " + Number(*h.avgMs) + " ms on average (more than 150 ms)", kPingTitle);
             }
         }
@@ -122,20 +141,16 @@ private:
 
     // An entry whose names include a game host sends that host elsewhere.
     void HostsFile() {
-        for (const std::string& entry : f_.hostsFileEntries) {
-            std::string_view line = entry;
-            std::string address(line.substr(0, line.find_first_of(" \t")));
-            for (const std::string& host : EntryGameHosts(entry, f_.hosts)) {
-                Add("hosts-file-redirect", "fail", "the hosts file sends game host " + host + " to " + address,
-                    kHostsTitle);
-            }
+        for (const HostsRedirect& r : f_.hostsFileRedirects) {
+            Add("hosts-file-redirect", Level::Fail, "the hosts file sends game host " + r.host + " to " + r.address,
+                kHostsTitle);
         }
     }
 
     void Antivirus() {
         if (!f_.antivirusSection) return;
         if (f_.antivirus.empty()) {
-            Add("antivirus-missing", "warn",
+            Add("antivirus-missing", Level::Warn,
                 f_.antivirusFailed ? "no antivirus product is listed (the antivirus query failed)"
                                    : "no antivirus product is installed",
                 kAntivirusTitle);
@@ -144,21 +159,21 @@ private:
         std::string unmatched;
         for (const AntivirusProduct& p : f_.antivirus) {
             if (p.enabled && !*p.enabled) {
-                Add("antivirus-disabled", "warn", p.name + " is switched off", kAntivirusTitle);
+                Add("antivirus-disabled", Level::Warn, p.name + " is switched off", kAntivirusTitle);
             }
             if (p.upToDate && !*p.upToDate) {
-                Add("antivirus-outdated", "warn", p.name + " has out-of-date signatures", kAntivirusTitle);
+                Add("antivirus-outdated", Level::Warn, p.name + " has out-of-date signatures", kAntivirusTitle);
             }
             if (!p.enabled || !p.upToDate) unmatched += (unmatched.empty() ? "" : ", ") + p.name;
         }
         // Several products in one sorted list: the states are known, not whose they are.
         if (f_.antivirusSomeOff && !unmatched.empty()) {
-            Add("antivirus-disabled", "warn",
+            Add("antivirus-disabled", Level::Warn,
                 "one of " + unmatched + " is switched off (the report's sorted list does not say which)",
                 kAntivirusTitle);
         }
         if (f_.antivirusSomeOutdated && !unmatched.empty()) {
-            Add("antivirus-outdated", "warn",
+            Add("antivirus-outdated", Level::Warn,
                 "one of " + unmatched + " has out-of-date signatures (the report's sorted list does not say which)",
                 kAntivirusTitle);
         }
@@ -168,24 +183,29 @@ private:
         bool versionFailed = false;
         for (const std::string& t : f_.failedTests) versionFailed = versionFailed || t == "Version";
         if (!f_.versionSection && !versionFailed) {
-            Add("report-truncated", "warn",
+            Add("report-truncated", Level::Warn,
                 "the report ends before its VERSION section: the run did not finish or the file was cut",
                 f_.sections.empty() ? std::string(kDxDiagSectionName) : f_.sections.back().title);
         }
         if (f_.repeatedSections > 0) {
-            Add("repeated-sections", "info",
-                Number(f_.repeatedSections) +
-                    " sections appear more than once: the report holds more than one run, the last one is read",
+            Add("repeated-sections", Level::Info,
+                Number(f_.repeatedSections) + " sections appear more than once: the report holds " + Number(f_.runs) +
+                    " runs, the last one is read",
                 f_.sections.empty() ? std::string() : f_.sections.front().title);
         }
         for (const std::string& title : f_.unrecognisedLanguage) {
-            Add("output-language-unknown", "info",
+            Add("output-language-unknown", Level::Info,
                 "output language not recognised: only numbers and addresses were read", title);
         }
     }
 
     const Facts& f_;
     std::vector<Finding> findings_;
+    std::unordered_set<std::string> said_;
+    std::int64_t notKept_ = 0;
+
+public:
+    std::int64_t notKept() const { return notKept_; }
 };
 
 bool ParseVersion(std::string_view text, std::vector<std::int64_t>& parts) {
@@ -216,26 +236,60 @@ bool VersionOlder(std::string_view version, std::string_view than) {
     return a < b;
 }
 
-std::vector<Finding> ApplyRules(const Facts& facts) { return Rules(facts).Run(); }
+PingVerdict JudgePing(const PingHost& h) {
+    PingVerdict v;
+    if (h.resolved && !*h.resolved) {
+        v.kind = PingVerdict::Kind::NotResolved;
+        return v;
+    }
+    if (!h.sent || !h.received || !h.lost) return v;
+    v.sent = *h.sent;
+    v.otherReplies = h.otherReplies.value_or(0);
+    v.received = v.otherReplies > 0 ? h.echoReplies.value_or(0) : *h.received;
+    v.lost = v.otherReplies > 0 ? std::max<std::int64_t>(0, v.sent - v.received) : *h.lost;
+    v.kind = v.sent > 0 && v.received == 0 ? PingVerdict::Kind::NoAnswer : PingVerdict::Kind::Answered;
+    return v;
+}
 
-std::vector<std::string> EntryGameHosts(std::string_view line, const std::vector<PingHost>& hosts) {
-    std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) tokens.push_back(LowerAscii(line.substr(start, i - start)));
+std::vector<Finding> ApplyRules(const Facts& facts, std::int64_t* notKept) {
+    Rules rules(facts);
+    std::vector<Finding> findings = rules.Run();
+    if (notKept != nullptr) *notKept = rules.notKept();
+    return findings;
+}
+
+void MatchHostsFile(Facts& facts) {
+    std::map<std::string, const std::string*> gameHosts;  // lower case -> the name as ping's section gives it
+    for (const PingHost& h : facts.hosts) {
+        if (!h.host.empty()) gameHosts.emplace(LowerAscii(h.host), &h.host);
     }
-    std::vector<std::string> named;
-    for (std::size_t t = 1; t < tokens.size(); ++t) {
-        for (const PingHost& h : hosts) {
-            if (!h.host.empty() && LowerAscii(h.host) == tokens[t]) named.push_back(h.host);
+    facts.hostsFileGameHostEntries.clear();
+    facts.hostsFileRedirects.clear();
+    for (const std::string& entry : facts.hostsFileEntries) {
+        std::string_view line = entry;
+        std::size_t hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        // The address, then the names it is given.
+        bool named = false;
+        std::string address;
+        std::size_t i = 0;
+        for (int token = 0; i < line.size(); ++token) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            if (i == start) break;
+            std::string_view word = line.substr(start, i - start);
+            if (token == 0) {
+                address = std::string(word);
+                continue;
+            }
+            auto game = gameHosts.find(LowerAscii(word));
+            if (game == gameHosts.end()) continue;
+            named = true;
+            facts.hostsFileRedirects.push_back(HostsRedirect{address, *game->second});
         }
+        if (named) facts.hostsFileGameHostEntries.push_back(entry);
     }
-    return named;
 }
 
 }  // namespace rigsight_reader

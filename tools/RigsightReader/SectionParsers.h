@@ -5,6 +5,7 @@
 // that holds an earlier run) replaces what the earlier one gave.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "Facts.h"
@@ -39,5 +40,8 @@ struct ProductState {
     bool upToDate;
 };
 ProductState DecodeProductState(std::int64_t state);
+
+// Adds a section's title to the facts' unrecognised languages, once.
+void NoteUnrecognised(Facts& facts, const std::string& title);
 
 }  // namespace rigsight_reader

@@ -3,6 +3,7 @@
 set(RIGSIGHT_READER_SOURCES
   ByteSource.cpp Cli.cpp Decode.cpp HtmlWriter.cpp JsonWriter.cpp LineSplitter.cpp PingParsers.cpp
   Reader.cpp ReportFile.cpp ReportQueue.cpp Rules.cpp Sections.cpp SystemParsers.cpp TextUtil.cpp TextWriter.cpp
+  Cpus.cpp DoubleByte.cpp StateNames.cpp
   # --summary
   ReportDay.cpp ReportPaths.cpp Summary.cpp SummaryAdapter.cpp SummaryCli.cpp SummaryHtml.cpp SummaryText.cpp
   # --redact

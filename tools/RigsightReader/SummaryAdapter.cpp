@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ReportDay.h"
+#include "Rules.h"
 #include "Summary.h"
 
 namespace rigsight_reader {
@@ -13,9 +14,12 @@ namespace {
 constexpr std::size_t kMaxHostsPerReport = 32, kMaxProductsPerReport = 16, kMaxRulesPerReport = 64,
                       kMaxLogLinesPerReport = 8;
 
-SummaryLevel LevelOf(const std::string& level) {
-    if (level == "fail") return SummaryLevel::Fail;
-    if (level == "warn") return SummaryLevel::Warn;
+SummaryLevel LevelOf(Level level) {
+    switch (level) {
+    case Level::Fail: return SummaryLevel::Fail;
+    case Level::Warn: return SummaryLevel::Warn;
+    case Level::Info: break;
+    }
     return SummaryLevel::Info;
 }
 
@@ -37,21 +41,21 @@ SummaryInput SummaryInputFrom(const Triage& t) {
     const Facts& f = t.facts;
     SummaryInput in;
     in.kind = SummaryInput::Kind::Report;
-    in.anyFail = std::any_of(t.findings.begin(), t.findings.end(), [](const Finding& x) { return x.level == "fail"; });
+    in.anyFail = std::any_of(t.findings.begin(), t.findings.end(), [](const Finding& x) { return x.level == Level::Fail; });
     for (const Finding& x : t.findings) {
         if (in.rules.size() >= kMaxRulesPerReport) break;
         in.rules.emplace_back(x.rule, LevelOf(x.level));
     }
     // As the ping rules judge a host: unreachable when not resolved, without
-    // statistics, or without any reply; lossy when some packets came back
-    // and some did not.
+    // statistics, or without any echo reply; lossy when some echo replies
+    // came back and some did not.
     for (const PingHost& h : f.hosts) {
         if (in.hosts.size() >= kMaxHostsPerReport) break;
         SummaryHost s;
         s.host = h.host;
-        bool stats = h.sent && h.received && h.lost;
-        s.unreachable = h.resolved == std::optional<bool>(false) || !stats || (*h.sent > 0 && *h.received == 0);
-        s.lossy = !s.unreachable && *h.sent > 0 && *h.lost > 0;
+        const PingVerdict v = JudgePing(h);
+        s.unreachable = v.kind != PingVerdict::Kind::Answered;
+        s.lossy = !s.unreachable && v.sent > 0 && v.lost > 0;
         if (!s.unreachable && h.avgMs) s.avgMs = h.avgMs;
         in.hosts.push_back(std::move(s));
     }

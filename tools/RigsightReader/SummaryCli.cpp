@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Cpus.h"
 #include "Reader.h"
 #include "ReportFile.h"
 #include "ReportPaths.h"

@@ -3,6 +3,7 @@
 // antivirus products, the hosts file, the launcher's files and the version.
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "SectionParsers.h"
 #include "TextUtil.h"
@@ -36,36 +37,61 @@ public:
     void Finish(Facts&, SectionSummary&) override {}
 };
 
+// The DirectX report: the system's keys, and each display adapter's name,
+// driver version and memory (a laptop lists its integrated adapter too).
 class DxDiagParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
         std::string key;
         std::string_view value;
         if (!SplitKey(text, key, value) || value.empty()) return;
+        // French keys are written with either apostrophe.
+        for (std::size_t at = key.find("\u2019"); at != std::string::npos; at = key.find("\u2019", at)) {
+            key.replace(at, 3, "'");
+        }
         auto take = [&](std::string& field) {
             if (field.empty()) field = CutUtf8(value, 200);
         };
         if (OneOf(key, {"operating system", "betriebssystem", "système d'exploitation"})) take(os_);
         else if (OneOf(key, {"memory", "speicher", "mémoire"})) take(memory_);
-        else if (OneOf(key, {"card name", "kartenname", "nom de la carte"})) take(card_);
-        else if (OneOf(key, {"driver version", "treiberversion", "version du pilote"})) take(driver_);
         else if (OneOf(key, {"machine name", "computername", "nom de l'ordinateur"})) take(machine_);
-        else if (key == "time of this report") take(time_);
+        else if (OneOf(key, {"card name", "kartenname", "nom de la carte"})) {
+            current_ = nullptr;
+            if (adapters_.size() < kMaxAdapters) {
+                adapters_.emplace_back();
+                current_ = &adapters_.back();
+                take(current_->name);
+            }
+        } else if (current_ != nullptr &&
+                   OneOf(key, {"driver version", "treiberversion", "version du pilote"})) {
+            take(current_->driverVersion);
+        } else if (current_ != nullptr &&
+                   OneOf(key, {"display memory", "dedicated memory", "anzeigespeicher", "dedizierter speicher",
+                               "mémoire d'affichage", "mémoire dédiée"})) {
+            take(current_->memory);
+        } else if (key == "time of this report") {
+            take(time_);
+        }
     }
     void Finish(Facts& facts, SectionSummary&) override {
         facts.windowsVersion = os_;
         facts.memory = memory_;
-        facts.graphicsAdapter = card_;
-        facts.graphicsDriver = driver_;
+        facts.graphicsAdapter = adapters_.empty() ? std::string() : adapters_.front().name;
+        facts.graphicsDriver = adapters_.empty() ? std::string() : adapters_.front().driverVersion;
+        facts.displayAdapters = adapters_;
         facts.computerName = machine_;
         facts.reportTime = time_;
     }
 
 private:
-    std::string os_, memory_, card_, driver_, machine_, time_;
+    static constexpr std::size_t kMaxAdapters = 16;
+    std::string os_, memory_, machine_, time_;
+    std::vector<DisplayAdapter> adapters_;
+    DisplayAdapter* current_ = nullptr;
 };
 
-// systeminfo /FO LIST, in English, German or French.
+// systeminfo /FO LIST, in English, German, French, Russian or Chinese (keys
+// are compared with their ASCII letters in lower case).
 class SysinfoParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
@@ -91,6 +117,14 @@ public:
             {"version du système", "fr", &version_},
             {"type du système", "fr", &type_},
             {"mémoire physique totale", "fr", &memory_},
+            {"Название ОС", "ru", &name_},
+            {"Версия ОС", "ru", &version_},
+            {"Тип системы", "ru", &type_},
+            {"Полный объем физической памяти", "ru", &memory_},
+            {"os 名称", "zh", &name_},
+            {"os 版本", "zh", &version_},
+            {"系统类型", "zh", &type_},
+            {"物理内存总量", "zh", &memory_},
         };
         for (const Field& f : fields) {
             if (key == f.key) {
@@ -109,7 +143,7 @@ public:
         summary.language = language_;
         if (any_ && language_.empty()) {
             summary.language = "unrecognised";
-            facts.unrecognisedLanguage.push_back(summary.title);
+            NoteUnrecognised(facts, summary.title);
         }
     }
 
@@ -122,7 +156,8 @@ private:
     std::string language_, name_, version_, type_, memory_;
 };
 
-// ipconfig /all: addresses, gateways and DNS servers of every adapter.
+// ipconfig /all: addresses, gateways and DNS servers of every adapter, in
+// the languages of systeminfo above.
 class IpconfigParser : public SectionParser {
 public:
     void Line(std::string_view text) override {
@@ -156,6 +191,11 @@ public:
             {"beschreibung", "de", nullptr},  {"adresse ipv4", "fr", &ipv4_},      {"adresse ip", "fr", &ipv4_},
             {"passerelle par défaut", "fr", &gateways_}, {"serveurs dns", "fr", &dns_},
             {"adresse physique", "fr", nullptr}, {"dhcp activé", "fr", nullptr},
+            {"ipv4-адрес", "ru", &ipv4_},     {"ip-адрес", "ru", &ipv4_},          {"Основной шлюз", "ru", &gateways_},
+            {"dns-серверы", "ru", &dns_},     {"Физический адрес", "ru", nullptr}, {"dhcp включен", "ru", nullptr},
+            {"Описание", "ru", nullptr},      {"ipv4 地址", "zh", &ipv4_},         {"默认网关", "zh", &gateways_},
+            {"dns 服务器", "zh", &dns_},      {"物理地址", "zh", nullptr},         {"dhcp 已启用", "zh", nullptr},
+            {"描述", "zh", nullptr},
         };
         for (const Key& k : keys) {
             if (key != k.name) continue;
@@ -174,7 +214,7 @@ public:
         summary.language = language_;
         if (any_ && language_.empty()) {
             summary.language = "unrecognised";
-            facts.unrecognisedLanguage.push_back(summary.title);
+            NoteUnrecognised(facts, summary.title);
         }
     }
 
@@ -236,7 +276,7 @@ public:
         if (errors_.size() > 5) errors_.pop_front();
     }
     void Finish(Facts& facts, SectionSummary& summary) override {
-        const char* state = summary.failed ? "missing" : "found";
+        FileState state = summary.failed ? FileState::Missing : FileState::Found;
         if (isLog_) {
             facts.launcherLog = state;
             facts.logErrorLines.assign(errors_.begin(), errors_.end());
@@ -251,9 +291,12 @@ private:
 };
 
 // Subkeys right below "Browser Helper Objects": one per registered object.
+// On 64-bit Windows the 32-bit tool's query of the key is redirected to
+// Wow6432Node, so both listings can show the same objects: they are counted
+// once, by their CLSID.
 class BhoParser : public SectionParser {
 public:
-    explicit BhoParser(bool continues) : continues_(continues) {}
+    BhoParser(int bits, bool continues) : bits_(bits), continues_(continues) {}
     void Line(std::string_view text) override {
         static const std::string_view kKey = "Browser Helper Objects\\";
         std::string_view t = Trim(text);
@@ -261,16 +304,35 @@ public:
         std::size_t at = t.find(kKey);
         if (at == std::string_view::npos) return;
         std::string_view sub = t.substr(at + kKey.size());
-        if (!sub.empty() && sub.find('\\') == std::string_view::npos) ++count_;
+        if (sub.empty() || sub.find('\\') != std::string_view::npos) return;
+        ++count_;
+        // Past the limit of keys kept, each further key counts as one more object.
+        if (keys_.size() < kMaxKeys) keys_.insert(LowerAscii(CutUtf8(sub, 100)));
+        else ++unkept_;
     }
     void Finish(Facts& facts, SectionSummary&) override {
         facts.bhoSection = true;
-        facts.browserHelperObjects = continues_ ? facts.browserHelperObjects + count_ : count_;
+        if (!continues_) {
+            facts.bhoClsids.clear();
+            facts.bhoUnkept = 0;
+            facts.bhoListings.clear();
+        }
+        for (const std::string& k : keys_) {
+            if (facts.bhoClsids.size() < kMaxKeys) facts.bhoClsids.insert(k);
+            else if (facts.bhoClsids.count(k) == 0) ++facts.bhoUnkept;
+        }
+        facts.bhoUnkept += unkept_;
+        facts.browserHelperObjects = static_cast<std::int64_t>(facts.bhoClsids.size()) + facts.bhoUnkept;
+        facts.bhoListings.push_back(BhoListing{bits_, count_});
     }
 
 private:
+    static constexpr std::size_t kMaxKeys = 4096;
+    int bits_;
     bool continues_;
     std::int64_t count_ = 0;
+    std::int64_t unkept_ = 0;
+    std::set<std::string> keys_;
 };
 
 class UacParser : public SectionParser {
@@ -279,14 +341,14 @@ public:
         std::string_view t = Trim(text);
         if (!StartsWith(t, "UAC is ")) return;
         // The texts as the UAC test writes them, spelling included.
-        if (t == "UAC is ENABLED") state_ = "enabled";
-        else if (Contains(t, "Registry value is 0")) state_ = "disabled";
-        else state_ = "unknown";  // the value could not be read
+        if (t == "UAC is ENABLED") state_ = UacState::Enabled;
+        else if (Contains(t, "Registry value is 0")) state_ = UacState::Disabled;
+        else state_ = UacState::Unknown;  // the value could not be read
     }
     void Finish(Facts& facts, SectionSummary&) override { facts.uac = state_; }
 
 private:
-    std::string state_ = "unknown";
+    UacState state_ = UacState::Unknown;
 };
 
 // wmic ... /format:list piped through sort: each namespace's output comes
@@ -327,9 +389,8 @@ private:
         bool pairs = names_.size() == states_.size() && (names_.size() == 1 || sameStates);
         if (!names_.empty() && !pairs) paired_ = false;
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            bool known = false;
-            for (const AntivirusProduct& p : products_) known = known || p.name == names_[i];
-            if (known) continue;  // listed by both namespaces
+            // Listed by both namespaces, or more than a machine has: kept once, or not at all.
+            if (products_.size() >= kMaxProducts || !productNames_.insert(names_[i]).second) continue;
             AntivirusProduct product;
             product.name = names_[i];
             if (pairs) {
@@ -361,7 +422,9 @@ private:
     std::string lastKey_;
     std::vector<std::string> names_;
     std::vector<std::int64_t> states_;
+    static constexpr std::size_t kMaxProducts = 64;
     std::vector<AntivirusProduct> products_;
+    std::set<std::string> productNames_;
     bool paired_ = true;
     bool someOff_ = false;
     bool someOutdated_ = false;
@@ -399,6 +462,11 @@ private:
 
 }  // namespace
 
+void NoteUnrecognised(Facts& facts, const std::string& title) {
+    auto& list = facts.unrecognisedLanguage;
+    if (std::find(list.begin(), list.end(), title) == list.end()) list.push_back(title);
+}
+
 ProductState DecodeProductState(std::int64_t state) {
     // Bits 8..15 hold the scanner's state (0x10 on, 0x11 on and snoozed),
     // bits 0..7 the signatures' (0x00 up to date, 0x10 out of date).
@@ -414,7 +482,7 @@ std::unique_ptr<SectionParser> MakeParser(SectionId id, int windowsBits, bool co
         case SectionId::Registry: return std::make_unique<RegistryParser>(windowsBits);
         case SectionId::LauncherSettings: return std::make_unique<LauncherFileParser>(false);
         case SectionId::LauncherLog: return std::make_unique<LauncherFileParser>(true);
-        case SectionId::Bho: return std::make_unique<BhoParser>(continues);
+        case SectionId::Bho: return std::make_unique<BhoParser>(windowsBits, continues);
         case SectionId::Uac: return std::make_unique<UacParser>();
         case SectionId::Ipconfig: return std::make_unique<IpconfigParser>();
         case SectionId::Antivirus: return std::make_unique<AntivirusParser>();

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Decode.h"
+#include "StateNames.h"
 #include "Writers.h"
 
 namespace rigsight_reader {
@@ -62,13 +63,17 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     if (!f.graphicsAdapter.empty()) {
         Row(out, "graphics", f.graphicsAdapter + (f.graphicsDriver.empty() ? "" : ", driver " + f.graphicsDriver));
     }
+    for (std::size_t i = 1; i < f.displayAdapters.size(); ++i) {
+        const DisplayAdapter& a = f.displayAdapters[i];
+        Row(out, "graphics", a.name + (a.driverVersion.empty() ? "" : ", driver " + a.driverVersion));
+    }
     Row(out, "launcher", f.installPath ? *f.installPath : (f.registrySection ? "not found" : "not checked"));
-    Row(out, "settings file", f.settingsFile);
-    std::string log = f.launcherLog;
+    Row(out, "settings file", FileStateName(f.settingsFile));
+    std::string log = FileStateName(f.launcherLog);
     if (!f.logErrorLines.empty()) log += ", last error lines:";
     Row(out, "launcher log", log);
     for (const std::string& line : f.logErrorLines) out << "      " << VisibleText(line) << '\n';
-    Row(out, "UAC", f.uac);
+    Row(out, "UAC", UacStateName(f.uac));
     Row(out, "helper objects", std::to_string(f.browserHelperObjects));
     if (f.antivirus.empty()) {
         Row(out, "antivirus", f.antivirusSection ? "none listed" : "not checked");
@@ -89,6 +94,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
             line += "no statistics";
         } else {
             line += "sent " + Or(h.sent) + ", received " + Or(h.received) + ", lost " + Or(h.lost);
+            if (h.otherReplies.value_or(0) > 0) line += " (echo replies " + Or(h.echoReplies) + ")";
             if (h.avgMs) line += "; " + Or(h.minMs) + "/" + Or(h.avgMs) + "/" + Or(h.maxMs) + " ms min/avg/max";
         }
         Row(out, "ping", line);
@@ -97,7 +103,7 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
         std::string line = h.host + ": ";
         if (h.resolved && !*h.resolved) line += "not resolved";
         else if (h.hops.empty()) line += h.anyOutput ? "no hops read" : "no output";
-        else line += std::to_string(h.hops.size()) + " hops, worst loss " + Or(h.worstLossPercent) + " %";
+        else line += std::to_string(h.hops.size()) + " hops, loss to the last hop " + Or(h.lossToLastHopPercent) + " %";
         Row(out, "pathping", line);
     }
     if (!f.ipv4Addresses.empty()) Row(out, "IPv4", Join(f.ipv4Addresses, ", "));
@@ -105,13 +111,13 @@ void WriteTextTriage(std::ostream& out, const Triage& t, std::string_view file) 
     if (!f.failedTests.empty()) Row(out, "failed tests", Join(f.failedTests, ", "));
 
     int counts[3] = {0, 0, 0};
-    for (const Finding& x : t.findings) ++counts[x.level == "fail" ? 0 : x.level == "warn" ? 1 : 2];
+    for (const Finding& x : t.findings) ++counts[static_cast<int>(x.level)];
     out << "Findings: " << counts[0] << " fail, " << counts[1] << " warn, " << counts[2] << " info\n";
-    for (const char* level : {"fail", "warn", "info"}) {
+    for (Level level : {Level::Fail, Level::Warn, Level::Info}) {
         for (const Finding& x : t.findings) {
             if (x.level != level) continue;
             char head[48];
-            static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(x.level).c_str(), x.rule.c_str()));
+            static_cast<void>(std::snprintf(head, sizeof head, "  %-5s %-28s ", Upper(LevelName(x.level)).c_str(), x.rule.c_str()));
             out << head << VisibleText(x.message) << "  [" << VisibleText(x.section) << "]\n";
         }
     }

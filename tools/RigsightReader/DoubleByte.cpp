@@ -1,0 +1,100 @@
+#include "DoubleByte.h"
+
+#include "Decode.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#else
+#include <iconv.h>
+
+#include <memory>
+#endif
+
+namespace rigsight_reader {
+
+#ifdef _WIN32
+
+void DecodeDoubleByte(std::string_view bytes, int page, std::string& out) {
+    out.clear();
+    // A line is at most 64 KiB (LineSplitter), well within int.
+    const int length = static_cast<int>(bytes.size());
+    if (length == 0) return;
+    int units = MultiByteToWideChar(static_cast<UINT>(page), 0, bytes.data(), length, nullptr, 0);
+    if (units <= 0) {
+        out.assign(bytes.size(), '?');
+        return;
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(units));
+    MultiByteToWideChar(static_cast<UINT>(page), 0, bytes.data(), length, wide.data(), units);
+    std::string utf16;
+    utf16.reserve(wide.size() * 2);
+    for (wchar_t w : wide) {
+        utf16.push_back(static_cast<char>(w & 0xFF));
+        utf16.push_back(static_cast<char>((w >> 8) & 0xFF));
+    }
+    DecodeUtf16(utf16, false, out);
+}
+
+#else
+
+namespace {
+
+// One converter per thread and page, kept from line to line: opening one
+// costs far more than a line's conversion.
+class Converter {
+public:
+    explicit Converter(int page) : page_(page) {
+        std::string name = "CP" + std::to_string(page);
+        handle_ = iconv_open("UTF-8", name.c_str());
+    }
+    ~Converter() {
+        if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    int page() const { return page_; }
+    iconv_t handle() const { return handle_; }
+
+private:
+    int page_;
+    iconv_t handle_;
+};
+
+}  // namespace
+
+void DecodeDoubleByte(std::string_view bytes, int page, std::string& out) {
+    thread_local std::unique_ptr<Converter> converter;
+    if (!converter || converter->page() != page) converter = std::make_unique<Converter>(page);
+    out.clear();
+    if (!converter->ok()) {
+        out.assign(bytes.size(), '?');
+        return;
+    }
+    iconv(converter->handle(), nullptr, nullptr, nullptr, nullptr);
+    // UTF-8 takes at most three bytes for each byte of a double-byte page.
+    out.resize(bytes.size() * 3 + 4);
+    char* in = const_cast<char*>(bytes.data());  // iconv's interface; it does not write there
+    std::size_t inLeft = bytes.size();
+    char* to = &out[0];
+    std::size_t toLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(converter->handle(), &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) break;
+        // A byte that starts no character here, or a character cut at the
+        // line's end: U+FFFD for it, and on with the next byte.
+        ++in;
+        --inLeft;
+        static const char kReplacement[] = "\xEF\xBF\xBD";
+        if (toLeft < 3) break;
+        for (int i = 0; i < 3; ++i) *to++ = kReplacement[i];
+        toLeft -= 3;
+        iconv(converter->handle(), nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(out.size() - toLeft);
+}
+
+#endif
+
+}  // namespace rigsight_reader
