@@ -303,12 +303,15 @@ TEST_F(WindowMethods, ProcessDpiAwarenessIsTheSystemsAnswer) {
     int awareness = -1;
     HRESULT code = query(GetCurrentProcess(), &awareness);
     FreeLibrary(shcore);
-    // Wine makes every process per-monitor aware; the other values and the
-    // error codes are mapped by the native tests.
+    // The system's own answer for this process, in the method's texts (every
+    // other value and error code is mapped by the native tests).
+    const char* const kAwareness[] = {"PROCESS_DPI_UNAWARE", "PROCESS_SYSTEM_DPI_AWARE",
+                                      "PROCESS_PER_MONITOR_DPI_AWARE"};
     ASSERT_EQ(code, S_OK);
-    ASSERT_EQ(awareness, 2);
+    ASSERT_GE(awareness, 0);
+    ASSERT_LE(awareness, 2);
     EXPECT_EQ(result, "S_OK");
-    EXPECT_EQ(value, "PROCESS_PER_MONITOR_DPI_AWARE");
+    EXPECT_EQ(value, kAwareness[awareness]);
 }
 
 TEST_F(WindowMethods, CurrentProcessIdIsThisProcess) {
