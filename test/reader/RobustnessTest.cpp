@@ -3,6 +3,7 @@
 // the raw view (the HTML page's sections).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "ReaderTestSupport.h"
