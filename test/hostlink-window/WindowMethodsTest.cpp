@@ -261,12 +261,17 @@ TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
         const std::string title = std::string("hlw-raise-target-") + (c.fromOwnThread ? "own" : "other");
         HWND target = ui.CreateTitled(title, 100, 100);
         HWND other = ui.CreateTitled(title + "-above", 150, 150);
-        SettledAbove(other, target);
-        ui.Run([&] {
-            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-            SetForegroundWindow(other);
-        });
-        ASSERT_TRUE(SettledAbove(other, target));
+        // The starting order, made again while windows of the tests beside
+        // this one (other processes) take the foreground in between.
+        bool arranged = false;
+        for (int attempt = 0; attempt < 5 && !arranged; ++attempt) {
+            ui.Run([&] {
+                SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                SetForegroundWindow(other);
+            });
+            arranged = SettledAbove(other, target);
+        }
+        ASSERT_TRUE(arranged);
         host::CallResult call;
         if (c.fromOwnThread) {
             ui.Run([&] { call = Call("bringWindowToTop", title); });
