@@ -15,7 +15,8 @@ win_demo='C:\respawner-demo'
 rm -rf "$demo"
 mkdir -p "$demo/records" "$demo/work"
 cp "$dist/Respawner.exe" "$build/bin/$launcher" "$demo/"
-# The stand-in writes records/<pid>.txt with its command line and directory.
+# The stand-in writes records/<GUID>.txt with its process id, command line
+# and directory.
 export FAKE_LAUNCHER_RECORD_DIR="$win_demo\\records"
 
 say() { printf '  %s\n' "$*"; }
@@ -36,7 +37,7 @@ say "folder: $win_demo (Respawner.exe and the stand-in $launcher side by side)"
 old_job=$!
 wait_for 20 has_records 1 || { echo "the stand-in launcher did not start"; exit 1; }
 old_record=$(ls "$demo/records"/*.txt)
-old_pid=$(basename "$old_record" .txt)
+old_pid=$(field pid "$old_record")
 say "a launcher is running: process $old_pid, started as: $(field cmdline "$old_record")"
 
 say "running, in $win_demo\\work:  Respawner.exe /force 0 --profile demo"
@@ -52,8 +53,8 @@ say "the old launcher (process $old_pid) ended with exit code $old_code"
 if ! wait_for 20 has_records 2; then
   echo "  no new launcher was started"; exit 1
 fi
-new_record=$(ls "$demo/records"/*.txt | grep -v "/$old_pid.txt$")
-new_pid=$(basename "$new_record" .txt)
+new_record=$(ls "$demo/records"/*.txt | grep -vxF "$old_record")
+new_pid=$(field pid "$new_record")
 say "a new launcher is running: process $new_pid"
 say "  its command line:      [$(field cmdline "$new_record")]"
 say "  its current directory: $(field cwd "$new_record")"

@@ -26,6 +26,7 @@ TEST(FakeLauncher, RecordsCommandLineAndDirectoryThenStays) {
     ASSERT_TRUE(WaitFor([&] { return ReadLauncherRecords(dir.path()).size() == 1; }, 20000));
     LauncherRecord record = ReadLauncherRecords(dir.path())[0];
     EXPECT_EQ(record.pid, launcher.pid());
+    EXPECT_TRUE(IsRecordedProcess(launcher.handle(), record)) << "the record names another creation time";
     EXPECT_EQ(record.commandLine, Narrow(commandLine, CP_ACP));
     EXPECT_EQ(Widen(record.currentDirectory, CP_ACP), dir.path());
 

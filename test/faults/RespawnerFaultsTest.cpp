@@ -47,7 +47,7 @@ TEST(RespawnerFaults, EveryRunEndsAsARestartOrAFailedStart) {
             }
             for (const auto& record : bed.RestartedRecords()) {
                 KillProcess(record.pid);
-                DeleteFileW((bed.recordDir() + L"\\" + std::to_wstring(record.pid) + L".txt").c_str());
+                DeleteFileW(record.file.c_str());
             }
             DeleteFileW(errorFile.c_str());
             DeleteFileW(mark.c_str());

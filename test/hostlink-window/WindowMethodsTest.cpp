@@ -261,12 +261,17 @@ TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
         const std::string title = std::string("hlw-raise-target-") + (c.fromOwnThread ? "own" : "other");
         HWND target = ui.CreateTitled(title, 100, 100);
         HWND other = ui.CreateTitled(title + "-above", 150, 150);
-        SettledAbove(other, target);
-        ui.Run([&] {
-            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-            SetForegroundWindow(other);
-        });
-        ASSERT_TRUE(SettledAbove(other, target));
+        // The starting order, made again while windows of the tests beside
+        // this one (other processes) take the foreground in between.
+        bool arranged = false;
+        for (int attempt = 0; attempt < 5 && !arranged; ++attempt) {
+            ui.Run([&] {
+                SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                SetForegroundWindow(other);
+            });
+            arranged = SettledAbove(other, target);
+        }
+        ASSERT_TRUE(arranged);
         host::CallResult call;
         if (c.fromOwnThread) {
             ui.Run([&] { call = Call("bringWindowToTop", title); });
@@ -303,12 +308,15 @@ TEST_F(WindowMethods, ProcessDpiAwarenessIsTheSystemsAnswer) {
     int awareness = -1;
     HRESULT code = query(GetCurrentProcess(), &awareness);
     FreeLibrary(shcore);
-    // Wine makes every process per-monitor aware; the other values and the
-    // error codes are mapped by the native tests.
+    // The system's own answer for this process, in the method's texts (every
+    // other value and error code is mapped by the native tests).
+    const char* const kAwareness[] = {"PROCESS_DPI_UNAWARE", "PROCESS_SYSTEM_DPI_AWARE",
+                                      "PROCESS_PER_MONITOR_DPI_AWARE"};
     ASSERT_EQ(code, S_OK);
-    ASSERT_EQ(awareness, 2);
+    ASSERT_GE(awareness, 0);
+    ASSERT_LE(awareness, 2);
     EXPECT_EQ(result, "S_OK");
-    EXPECT_EQ(value, "PROCESS_PER_MONITOR_DPI_AWARE");
+    EXPECT_EQ(value, kAwareness[awareness]);
 }
 
 TEST_F(WindowMethods, CurrentProcessIdIsThisProcess) {

@@ -41,17 +41,25 @@ if ! cp -a "$base" "$prefix" 2>"$work/copy-errors.txt"; then
     cat "$work/copy-errors.txt"; exit 1
   fi
 fi
-export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp
+# No TMPDIR for Wine: Debian's Wine 10 aborts in every program while it is set.
+unset TMPDIR
+export WINEPREFIX=$prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# A free display number: the lock file is created by the server that wins it.
-n=$(( 200 + $$ % 500 ))
-while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients (a look at /tmp would miss servers of other roots).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.txt" >"$work/xvfb.txt" 2>&1 &
 xvfb=$!
 waited=0
-while [ ! -e /tmp/.X11-unix/X$n ] && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+n=""
+while [ -z "$n" ] && [ $waited -lt 300 ] && kill -0 "$xvfb" 2>/dev/null; do
+  sleep 0.1; waited=$((waited + 1)); n=$(head -n 1 "$work/display.txt")
+done
+if [ -z "$n" ]; then
+  cat "$work/xvfb.txt"
+  echo "run-in-desktop: the virtual display (Xvfb) did not come up within 30 s"
+  exit 1
+fi
 export DISPLAY=:$n
-mkdir -p "$TMPDIR"
 result=$work/result.txt
 HOSTLINK_WINDOW_DESKTOP_RESULT="Z:$(echo "$result" | tr / '\\')"
 export HOSTLINK_WINDOW_DESKTOP_RESULT

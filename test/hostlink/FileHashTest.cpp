@@ -5,6 +5,9 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
+#include <cstdio>
+
 using namespace hostlink_test;
 using testing_support::ScratchDir;
 using testing_support::WriteFileBytes;
@@ -18,6 +21,26 @@ std::string Content(size_t size) {
 }
 
 const wchar_t kProvider[] = L"Microsoft Enhanced RSA and AES Cryptographic Provider";
+
+// One round of the calls the method makes, without the method: acquire the
+// default container, hash the bytes in 1 KiB blocks, read the digest, destroy
+// the hash, release the context. False when a call failed.
+bool BareCryptoRound(const std::string& bytes) {
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, kProvider, PROV_RSA_AES, CRYPT_SILENT)) return false;
+    HCRYPTHASH hash = 0;
+    bool ok = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) != 0;
+    for (size_t at = 0; ok && at < bytes.size(); at += 1024) {
+        const DWORD size = static_cast<DWORD>(std::min<size_t>(1024, bytes.size() - at));
+        ok = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data() + at), size, 0) != 0;
+    }
+    BYTE digest[32];
+    DWORD digestSize = sizeof digest;
+    ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &digestSize, 0) && digestSize == sizeof digest;
+    if (hash) CryptDestroyHash(hash);
+    CryptReleaseContext(provider, 0);
+    return ok;
+}
 
 }  // namespace
 
@@ -96,9 +119,20 @@ TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
     const std::vector<std::wstring> systemKeys = ProviderKeys(kProvider);
     ASSERT_FALSE(HasFailure());
     EXPECT_LE(systemKeys.size(), 1u);
+    const std::string bytes = Content(1025);
     const std::wstring path = dir / L"data.bin";
-    ASSERT_TRUE(WriteFileBytes(path, Content(1025)));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     const std::string value = Utf8(path);
+    const int kRounds = 3000;
+    // What the system itself keeps on the heap over as many bare CryptoAPI
+    // rounds: the method may keep no more than that.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(BareCryptoRound(bytes));
+    const ResourceUse controlBefore = MeasureResources();
+    for (int i = 0; i < kRounds; ++i) ASSERT_TRUE(BareCryptoRound(bytes));
+    const ResourceUse controlAfter = MeasureResources();
+    const size_t controlGrowth =
+        controlAfter.heapBytes > controlBefore.heapBytes ? controlAfter.heapBytes - controlBefore.heapBytes : 0;
+    std::printf("heap kept by %d bare CryptoAPI rounds: %lu bytes\n", kRounds, static_cast<unsigned long>(controlGrowth));
     // Every call must still give the file's digest (or, for the missing
     // file, no hash at all): a method that stopped working would leak nothing.
     struct Target {
@@ -120,14 +154,17 @@ TEST_F(FileHash, ThousandsOfHashesLeaveHandlesAndMemoryFlat) {
         };
         for (int i = 0; i < 100; ++i) hash();
         ResourceUse before = MeasureResources();
-        for (int i = 0; i < 3000; ++i) hash();
+        for (int i = 0; i < kRounds; ++i) hash();
         ResourceUse after = MeasureResources();
+        std::printf("heap kept by %d calls (%s): %ld bytes\n", kRounds, target.json.c_str(),
+                    static_cast<long>(after.heapBytes) - static_cast<long>(before.heapBytes));
         EXPECT_EQ(wrong, 0) << target.value << ": first wrong result " << firstWrong;
         const size_t counted = after.open.size() - SystemKeysOpened(before.open, after.open, systemKeys);
         EXPECT_LE(counted, before.open.size() + 2)
             << target.value << ": opened and not the system's: "
             << ::testing::PrintToString(OwnNewHandles(before.open, after.open, systemKeys, 20));
-        EXPECT_LE(after.heapBytes, before.heapBytes + 3000 * 16) << target.value;
+        EXPECT_LE(after.heapBytes, before.heapBytes + controlGrowth + kRounds * 16)
+            << target.value << ": the bare CryptoAPI rounds kept " << controlGrowth << " bytes";
         EXPECT_LE(after.privateBytes, before.privateBytes + 1024 * 1024) << target.value;
     }
 }

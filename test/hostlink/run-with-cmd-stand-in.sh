@@ -25,9 +25,10 @@ fi
 system32=$prefix/drive_c/windows/system32
 [ -f "$system32/cmd.exe" ] || { echo "no cmd.exe in $system32"; exit 1; }
 cp "$stand_in" "$system32/cmd.exe" || exit 1
-export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$work/tmp GATEWRIGHT_CMD_STAND_IN=1
+# No TMPDIR for Wine: Debian's Wine 10 aborts in every program while it is set.
+unset TMPDIR
+export WINEPREFIX=$prefix WINEDEBUG=-all GATEWRIGHT_CMD_STAND_IN=1
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;cmd.exe=n"
-mkdir -p "$TMPDIR"
 wine "$exe" "$@" >"$work/output.txt" 2>&1 </dev/null
 status=$?
 cat "$work/output.txt"

@@ -1,6 +1,8 @@
 // Lines of mixed 8-bit and UTF-16 text, fed in blocks of every size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Decode.h"
 #include "LineSplitter.h"
 #include "TextUtil.h"

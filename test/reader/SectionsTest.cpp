@@ -2,6 +2,8 @@
 // are not headers, failure notices, and reports whose sections repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ReaderTestSupport.h"
 
 using namespace rigsight_reader;

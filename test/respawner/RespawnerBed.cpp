@@ -14,7 +14,7 @@ RespawnerBed::RespawnerBed(const std::wstring& moduleName) : moduleName_(moduleN
 }
 
 RespawnerBed::~RespawnerBed() {
-    for (const LauncherRecord& record : RestartedRecords()) KillProcess(record.pid);
+    for (const LauncherRecord& record : RestartedRecords()) OpenRecordedProcess(record).Kill();
     // Whatever still bears the bed's name is the bed's own (the default name
     // is used only under the launcher_processes lock).
     for (DWORD pid : ProcessesNamed(moduleName_)) KillProcess(pid);
@@ -31,12 +31,13 @@ DWORD RespawnerBed::StartLauncher(const std::wstring& arguments, const std::wstr
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (!launcher->Start(exe, commandLine, dir_.path(), {LauncherRecordEnvironment(recordDir())})) return 0;
     DWORD pid = launcher->pid();
+    HANDLE process = launcher->handle();
     launchers_.push_back(std::move(launcher));
     // Recorded means running its own code: its module name can be read.
     bool recorded = WaitFor(
         [&] {
             for (const LauncherRecord& record : ReadLauncherRecords(recordDir())) {
-                if (record.pid == pid) return true;
+                if (IsRecordedProcess(process, record)) return true;
             }
             return false;
         },
@@ -59,8 +60,9 @@ bool RespawnerBed::StartRespawner(const std::wstring& argumentText, ChildProcess
 std::vector<LauncherRecord> RespawnerBed::RestartedRecords() const {
     std::vector<LauncherRecord> restarted;
     for (const LauncherRecord& record : ReadLauncherRecords(recordDir())) {
-        bool ours = std::any_of(launchers_.begin(), launchers_.end(),
-                                [&](const std::unique_ptr<ChildProcess>& l) { return l->pid() == record.pid; });
+        bool ours = std::any_of(launchers_.begin(), launchers_.end(), [&](const std::unique_ptr<ChildProcess>& l) {
+            return IsRecordedProcess(l->handle(), record);
+        });
         if (!ours) restarted.push_back(record);
     }
     return restarted;

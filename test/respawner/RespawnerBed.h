@@ -36,14 +36,16 @@ public:
     // Starts the stand-in at exePath (default: launcherPath()) with the given
     // arguments and waits until it has recorded itself; 0 on failure.
     DWORD StartLauncher(const std::wstring& arguments = L"", const std::wstring& exePath = L"");
-    // The stand-in started by StartLauncher with that id.
+    // The stand-in started by StartLauncher with that id (the bed holds its
+    // handle, so the id stays its own).
     testing_support::ChildProcess* Launcher(DWORD pid);
 
     // Starts Respawner in workDir() with the argument text (nothing after the
     // quoted path when it is empty); the stand-ins it starts record themselves.
     bool StartRespawner(const std::wstring& argumentText, testing_support::ChildProcess& respawner) const;
 
-    // Records of the stand-ins that this bed did not start: those Respawner started.
+    // Records of the stand-ins that this bed did not start: those Respawner
+    // started (told apart by id and creation time, never by id alone).
     std::vector<testing_support::LauncherRecord> RestartedRecords() const;
     // Waits (generously) until count restarted records are there.
     bool WaitForRestarts(size_t count) const;

@@ -64,15 +64,26 @@ TEST(ReadNumber, AutomaticBaseStopsAtTheFirstMisfitAndClamps) {
         {"000000000000000000000000000012", 10},
         {"\xe9", 0},
         {"7\xb2", 7},
+        {"0b11", 0},         // the Windows runtime knows no binary prefix
+        {"-0B1", 0},
     };
     for (const NumberCase& c : cases) {
         EXPECT_EQ(ReadNumber(c.token), c.value) << "token \"" << c.token << "\"";
     }
 }
 
-// strtoll clamped to 32 bits reads like strtol with a 32-bit long: a value
-// beyond the 64-bit range is beyond the 32-bit range as well.
-int32_t ReferenceNumber(const std::string& token) {
+// The Windows runtime's strtol with base 0: strtoll clamped to 32 bits (a
+// value beyond the 64-bit range is beyond the 32-bit range as well). Its
+// prefixes are "0x" and "0" only; glibc 2.38 and later also read "0b" in
+// GNU builds, so a token that starts so is cut after its zero, where the
+// Windows runtime stops.
+int32_t ReferenceNumber(std::string token) {
+    size_t digits = token.find_first_not_of(" \t\n\v\f\r");
+    if (digits != std::string::npos && (token[digits] == '+' || token[digits] == '-')) ++digits;
+    if (digits != std::string::npos && digits + 1 < token.size() && token[digits] == '0' &&
+        (token[digits + 1] == 'b' || token[digits + 1] == 'B')) {
+        token.resize(digits + 1);
+    }
     errno = 0;
     long long value = std::strtoll(token.c_str(), nullptr, 0);
     if (value > INT32_MAX) return INT32_MAX;

@@ -6,6 +6,8 @@
 
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DiagnosticRun.h"
@@ -20,8 +22,30 @@ using namespace rigdiag_testing;
 
 namespace {
 
+// Each command with the test it belongs to: the run steps the bar once
+// before the first test and once after each test, and every message is sent,
+// so the steps counted when a command runs tell its test.
+struct RunCommands {
+    const RunHarness* harness;
+    struct Entry {
+        CommandRecord record;
+        size_t test;  // index into kRunTable
+    };
+    std::vector<Entry> entries;
+};
+
 void Record(void* context, const CommandRecord& record) {
-    static_cast<std::vector<CommandRecord>*>(context)->push_back(record);
+    auto* commands = static_cast<RunCommands*>(context);
+    size_t steps = 0;
+    for (const RunHarness::Event& event : commands->harness->events()) steps += event.what == "PBM_STEPIT" ? 1 : 0;
+    commands->entries.push_back({record, steps > 0 ? steps - 1 : 0});
+}
+
+// The line a failure notice writes (the echo's text up to ">>").
+std::string NoticeLine(const RunTableRow& row) {
+    std::string notice = Narrow(row.failureNotice);
+    notice = notice.substr(std::string(" /C echo ").size());
+    return notice.substr(0, notice.size() - std::string(">> report.txt").size());
 }
 
 std::vector<std::string> Hosts() {
@@ -36,24 +60,42 @@ const char kSettingsTitle[] =
     "LAUNCHER SETTINGS FILE (Where customer is connecting to, default language, and PTS Client status)";
 const char kBhoTail[] = "BIT User Toolbar List (Browser Helper Objects) Many entries could mean Malware!";
 
-// Section titles, failure notices and the per-host lines, in the order the
-// report holds them under this Windows (tree, wmic, sort, netstat and
-// pathping fail under Wine; this Windows has no browser helper objects).
-std::vector<std::string> ExpectedMarkers(bool is64) {
+// Section titles and the per-host lines of each test, in the order the report
+// holds them under this Windows (it has no browser helper objects, so the
+// 64-bit listing fails and the 32-bit one is not run).
+std::vector<std::pair<std::string, std::string>> ExpectedTitles(bool is64) {
     // Titles and host lines come from echos followed by " & ": two blanks.
-    std::vector<std::string> markers = {"TASKLIST RESULTS  ", "SYSTEM INFO RESULTS  ",
-                                        is64 ? "64BIT REGISTRY QUERY RESULTS  " : "32BIT REGISTRY QUERY RESULTS  ",
-                                        std::string(kSettingsTitle) + "  ", "TREE LIST RESULTS  ",
-                                        "Tree Listing test failed! ", std::string(is64 ? "64" : "32") + kBhoTail + "  ",
-                                        "BHO listing test failed! ", "UAC RESULTS  ", "IPCONFIG RESULTS  ",
-                                        "HAS ANTIVIRUS RESULTS  ", "Antivirus test failed! ", "HOSTS FILE RESULTS  ",
-                                        "LAUNCHER LOG  ", "NETSTAT RESULTS  ", "Netstat test failed! ",
-                                        "PING RESULTS  "};
-    for (const std::string& host : Hosts()) markers.push_back("pinging: " + host + "  ");
-    markers.push_back("Pathping RESULTS  ");
-    for (const std::string& host : Hosts()) markers.push_back("pathing: " + host + "  ");
-    markers.push_back("Pathping test failed! ");
-    markers.push_back("VERSION  ");
+    std::vector<std::pair<std::string, std::string>> titles = {
+        {"Tasklist", "TASKLIST RESULTS  "},
+        {"Sysinfo", "SYSTEM INFO RESULTS  "},
+        {"Registry", is64 ? "64BIT REGISTRY QUERY RESULTS  " : "32BIT REGISTRY QUERY RESULTS  "},
+        {"LauncherSettings", std::string(kSettingsTitle) + "  "},
+        {"Tree", "TREE LIST RESULTS  "},
+        {"Bholist", std::string(is64 ? "64" : "32") + kBhoTail + "  "},
+        {"Uac", "UAC RESULTS  "},
+        {"Ipconfig", "IPCONFIG RESULTS  "},
+        {"Antivirus", "HAS ANTIVIRUS RESULTS  "},
+        {"Hostfile", "HOSTS FILE RESULTS  "},
+        {"Log", "LAUNCHER LOG  "},
+        {"Netstat", "NETSTAT RESULTS  "},
+        {"Ping", "PING RESULTS  "}};
+    for (const std::string& host : Hosts()) titles.emplace_back("Ping", "pinging: " + host + "  ");
+    titles.emplace_back("Pathping", "Pathping RESULTS  ");
+    for (const std::string& host : Hosts()) titles.emplace_back("Pathping", "pathing: " + host + "  ");
+    titles.emplace_back("Version", "VERSION  ");
+    return titles;
+}
+
+// The titles, each failed test's notice after its own lines.
+std::vector<std::string> ExpectedMarkers(bool is64, const std::vector<bool>& failed) {
+    std::vector<std::pair<std::string, std::string>> titles = ExpectedTitles(is64);
+    std::vector<std::string> markers;
+    for (size_t i = 0; i < kRunLength; ++i) {
+        for (const auto& title : titles) {
+            if (title.first == kRunTable[i].testName) markers.push_back(title.second);
+        }
+        if (failed[i]) markers.push_back(NoticeLine(kRunTable[i]));
+    }
     return markers;
 }
 
@@ -67,12 +109,7 @@ std::vector<std::string> Markers(const std::string& report) {
     for (const char* title : titles) known.insert(std::string(title) + "  ");
     known.insert(std::string("64") + kBhoTail + "  ");
     known.insert(std::string("32") + kBhoTail + "  ");
-    for (const RunTableRow& row : kRunTable) {
-        std::string notice = Narrow(row.failureNotice);
-        notice = notice.substr(std::string(" /C echo ").size());
-        notice = notice.substr(0, notice.size() - std::string(">> report.txt").size());
-        known.insert(notice);
-    }
+    for (const RunTableRow& row : kRunTable) known.insert(NoticeLine(row));
     std::vector<std::string> markers;
     for (const std::string& line : Lines(report)) {
         if (known.count(line) || line.compare(0, 9, "pinging: ") == 0 || line.compare(0, 9, "pathing: ") == 0) {
@@ -93,9 +130,9 @@ TEST(FullRun, ReportProgressCopyAndCompletion) {
     CurrentDirectory cwd(work.path());
     ASSERT_TRUE(WriteFileBytes(DocumentsReportPath(), std::string(200000, 's')));
 
-    std::vector<CommandRecord> commands;
-    SetCommandObserver(Record, &commands);
     RunHarness harness;
+    RunCommands run{&harness, {}};
+    SetCommandObserver(Record, &run);
     RunParameters* parameters = new RunParameters{harness.progressBar(), harness.dialog(), ToolVersion};
     ASSERT_TRUE(harness.RunWorker(DiagnosticWorker, parameters, 480000));
     SetCommandObserver(nullptr, nullptr);
@@ -114,9 +151,33 @@ TEST(FullRun, ReportProgressCopyAndCompletion) {
     expectedProgress.push_back("complete 0");
     EXPECT_EQ(progress, expectedProgress);
 
+    // Which tests failed is this system's answer: in this fixture each test
+    // runs its commands until one fails, and fails exactly when its last
+    // command did; a failed test's notice follows at once.
+    std::set<std::wstring> notices;
+    for (const RunTableRow& row : kRunTable) notices.insert(row.failureNotice);
+    std::vector<bool> failed(kRunLength, false), noticed(kRunLength, false), ran(kRunLength, false);
+    for (const RunCommands::Entry& entry : run.entries) {
+        ASSERT_LT(entry.test, kRunLength);
+        if (notices.count(entry.record.parameters)) {
+            EXPECT_EQ(entry.record.parameters, kRunTable[entry.test].failureNotice) << kRunTable[entry.test].testName;
+            noticed[entry.test] = true;
+        } else {
+            EXPECT_FALSE(noticed[entry.test]) << kRunTable[entry.test].testName << ": a command after its notice";
+            failed[entry.test] = entry.record.exitCode != 0;
+            ran[entry.test] = true;
+        }
+    }
+    size_t noticeCount = 0;
+    for (size_t i = 0; i < kRunLength; ++i) {
+        EXPECT_TRUE(ran[i]) << kRunTable[i].testName << " ran no command";
+        EXPECT_EQ(noticed[i], failed[i]) << kRunTable[i].testName;
+        noticeCount += failed[i] ? 1 : 0;
+    }
+
     std::string report = ReadLocal();
     bool is64 = Is64BitWindows();
-    EXPECT_EQ(Markers(report), ExpectedMarkers(is64));
+    EXPECT_EQ(Markers(report), ExpectedMarkers(is64, failed));
 
     // The dxdiag report comes first, without a section header of its own.
     EXPECT_LT(report.find("System Information\r\n"), report.find(Header(kDashes14, "TASKLIST RESULTS")));
@@ -135,16 +196,12 @@ TEST(FullRun, ReportProgressCopyAndCompletion) {
 
     // Every command through the system's interpreter, hidden; only the dxdiag
     // command and the failure notices without waiting for input idle.
-    std::set<std::wstring> notices;
-    for (const RunTableRow& row : kRunTable) notices.insert(row.failureNotice);
-    size_t noticeCount = 0;
-    for (const CommandRecord& command : commands) {
+    for (const RunCommands::Entry& entry : run.entries) {
+        const CommandRecord& command = entry.record;
         EXPECT_EQ(command.file, CommandInterpreterPath());
         EXPECT_EQ(command.show, SW_HIDE);
         bool plain = command.parameters == L" /C dxdiag /t report.txt" || notices.count(command.parameters);
         EXPECT_EQ(command.mask, plain ? 0x140u : 0x2000140u) << Narrow(command.parameters);
-        if (notices.count(command.parameters)) ++noticeCount;
     }
-    EXPECT_EQ(noticeCount, 5u);
-    EXPECT_EQ(commands.size(), 16u + 1u /* registry listing */ + noticeCount);
+    EXPECT_EQ(run.entries.size(), 16u + 1u /* registry listing */ + noticeCount);
 }

@@ -1,9 +1,12 @@
 // The diagnostic tests one by one with the real command interpreter and the
 // tools this Windows has, each in a fresh current directory. Tools that Wine
 // lacks or that print nothing give the outcomes a customer's machine gives
-// when they fail.
+// when they fail; where a tool's output and outcome are the system's own
+// (Wine releases differ), the same command line run directly is the answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,6 +34,7 @@ public:
         for (const CommandRecord& r : records_) texts.push_back(Narrow(r.parameters, CP_ACP));
         return texts;
     }
+    const std::vector<CommandRecord>& records() const { return records_; }
 
 private:
     static void Record(void* self, const CommandRecord& record) {
@@ -44,6 +48,31 @@ const char kEnd14[] = " >> report.txt & echo -------------- >> report.txt";
 
 std::string HostsFile() { return ReadFileBytes(L"C:\\Windows\\System32\\Drivers\\etc\\hosts"); }
 
+// What a recorded command line writes and exits with when the test itself
+// runs it, with the same interpreter, in a folder of its own.
+struct DirectRun {
+    std::string report;
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+DirectRun RunDirectly(const CommandRecord& record) {
+    ScratchDir dir;
+    ChildProcess interpreter;
+    DirectRun run;
+    if (!interpreter.Start(record.file, L"\"" + record.file + L"\"" + record.parameters, dir.path())) return run;
+    if (!interpreter.Wait(120000)) return run;
+    run.exitCode = interpreter.ExitCode();
+    run.report = ReadFileBytes(dir / L"report.txt");
+    return run;
+}
+
+// The lines after the first count lines.
+std::vector<std::string> LinesAfter(const std::string& text, size_t count) {
+    std::vector<std::string> lines = Lines(text);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(count, lines.size())));
+    return lines;
+}
+
 struct CommandCase {
     const char* name;
     bool (*run)(const std::string&);
@@ -52,6 +81,12 @@ struct CommandCase {
     bool exact;  // the whole report, or only its beginning
     std::function<std::string()> report;
     std::vector<std::string> commands;  // RunCommand's parameters, exactly
+    // The tool's output and exit code are the system's answer (result and
+    // exact are not used): the report is the header, then what the same
+    // command line writes when run directly, of which the first stableLines
+    // lines do not change between two runs (0: all of them).
+    bool asTheSystemAnswers = false;
+    size_t stableLines = 0;
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
@@ -65,10 +100,29 @@ TEST_P(CommandTests, ReportAndResult) {
     ScratchDir dir;
     CurrentDirectory cwd(dir.path());
     CommandLog log;
-    EXPECT_EQ(c.run(c.argument), c.result);
+    bool result = c.run(c.argument);
     EXPECT_EQ(log.parameters(), c.commands);
     std::string report = ReadLocal();
     std::string expected = c.report();
+    if (c.asTheSystemAnswers) {
+        ASSERT_EQ(log.records().size(), 1u);
+        DirectRun direct = RunDirectly(log.records()[0]);
+        ASSERT_NE(direct.exitCode, static_cast<DWORD>(STILL_ACTIVE)) << "the command did not end when run directly";
+        EXPECT_EQ(result, direct.exitCode == 0) << "exit code " << direct.exitCode;
+        EXPECT_EQ(report.substr(0, expected.size()), expected);
+        EXPECT_EQ(direct.report.substr(0, expected.size()), expected);
+        size_t headerLines = Lines(expected).size();
+        std::vector<std::string> tool = LinesAfter(report, headerLines);
+        std::vector<std::string> own = LinesAfter(direct.report, headerLines);
+        EXPECT_EQ(tool.empty(), own.empty());
+        if (c.stableLines > 0) {
+            tool.resize(std::min(tool.size(), c.stableLines));
+            own.resize(std::min(own.size(), c.stableLines));
+        }
+        EXPECT_EQ(tool, own);
+        return;
+    }
+    EXPECT_EQ(result, c.result);
     if (c.exact) {
         EXPECT_EQ(report, expected);
     } else {
@@ -80,24 +134,25 @@ TEST_P(CommandTests, ReportAndResult) {
 INSTANTIATE_TEST_SUITE_P(
     Each, CommandTests,
     ::testing::Values(
-        // Under Wine tasklist and systeminfo print nothing and succeed.
+        // The process list changes from run to run; its heading does not.
         CommandCase{"Tasklist", RunTest<TasklistTest>, "", true, true,
                     [] { return Header(kDashes14, "TASKLIST RESULTS"); },
-                    {std::string(kSection14) + "TASKLIST RESULTS" + kEnd14 + " & tasklist >> report.txt"}},
+                    {std::string(kSection14) + "TASKLIST RESULTS" + kEnd14 + " & tasklist >> report.txt"}, true, 3},
+        // Under Wine systeminfo prints nothing and succeeds.
         CommandCase{"Sysinfo", RunTest<SysinfoTest>, "", true, true,
                     [] { return Header(kDashes14, "SYSTEM INFO RESULTS"); },
                     {std::string(kSection14) + "SYSTEM INFO RESULTS" + kEnd14 + " & systeminfo /FO LIST >> report.txt"}},
         CommandCase{"Ipconfig", RunTest<IpconfigTest>, "", true, false,
                     [] { return Header(kDashes14, "IPCONFIG RESULTS"); },
                     {std::string(kSection14) + "IPCONFIG RESULTS" + kEnd14 + " & ipconfig /all >> report.txt"}},
-        // wmic cannot reach the namespace and sort is missing: the last
-        // pipe's failure fails the test.
+        // The last pipe's exit code is the test's result.
         CommandCase{"Antivirus", RunTest<AntivirusTest>, "", false, true,
                     [] { return Header(kDashes14, "HAS ANTIVIRUS RESULTS"); },
                     {std::string(kSection14) + "HAS ANTIVIRUS RESULTS" + kEnd14 +
                      " & wmic /namespace:\\\\root\\SecurityCenter PATH AntiVirusProduct GET /value /format:list | sort "
                      ">> report.txt & wmic /namespace:\\\\root\\SecurityCenter2 PATH AntiVirusProduct GET /value "
-                     "/format:list | sort >> report.txt"}},
+                     "/format:list | sort >> report.txt"},
+                    true},
         CommandCase{"Hostfile", RunTest<HostfileTest>, "", true, true,
                     [] { return Header(kDashes14, "HOSTS FILE RESULTS") + HostsFile() + "# \r\n"; },
                     {std::string(kSection14) + "HOSTS FILE RESULTS" + kEnd14 +

@@ -2,6 +2,7 @@
 // and then stays for as long as its command line says (see TestSupport.h).
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +24,38 @@ std::string Token(const std::string& commandLine, const char* prefix) {
     return std::string();
 }
 
+// A name no other record ever has: a process id goes to a new process once
+// the old one has ended, so the id is only a field of the record.
+std::string UniqueName() {
+    GUID guid = {};
+    if (FAILED(CoCreateGuid(&guid))) return std::string();
+    char text[40] = {};
+    (void)wsprintfA(text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2, guid.Data3,
+                    guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                    guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+// The process's creation time, which tells it from a later process that is
+// given the same id.
+ULONGLONG CreationTime() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 void Record(const char* commandLine) {
     char dir[MAX_PATH * 4] = {};
     DWORD length = GetEnvironmentVariableA("FAKE_LAUNCHER_RECORD_DIR", dir, ARRAYSIZE(dir));
     if (length == 0 || length >= ARRAYSIZE(dir)) return;
     char cwd[MAX_PATH * 4] = {};
     GetCurrentDirectoryA(ARRAYSIZE(cwd), cwd);
-    std::string text = std::string("cmdline=") + commandLine + "\ncwd=" + cwd + "\n";
+    std::string text = "pid=" + std::to_string(GetCurrentProcessId()) + "\ncreated=" + std::to_string(CreationTime()) +
+                       "\ncmdline=" + commandLine + "\ncwd=" + cwd + "\n";
 
-    std::string base = std::string(dir) + "\\" + std::to_string(GetCurrentProcessId());
+    std::string name = UniqueName();
+    if (name.empty()) return;
+    std::string base = std::string(dir) + "\\" + name;
     std::string partial = base + ".part";
     HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -40,7 +64,7 @@ void Record(const char* commandLine) {
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     // The record appears whole or not at all.
-    MoveFileExA(partial.c_str(), (base + ".txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+    MoveFileExA(partial.c_str(), (base + ".txt").c_str(), 0);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -298,18 +298,75 @@ bool KillProcess(DWORD pid) {
     return gone;
 }
 
+ProcessHandle::~ProcessHandle() {
+    if (process_) CloseHandle(process_);
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : process_(other.process_) { other.process_ = nullptr; }
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (process_) CloseHandle(process_);
+        process_ = other.process_;
+        other.process_ = nullptr;
+    }
+    return *this;
+}
+
+bool ProcessHandle::running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+bool ProcessHandle::Wait(DWORD timeoutMs) const {
+    return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool ProcessHandle::Kill() const {
+    if (!process_) return true;
+    if (running()) TerminateProcess(process_, 1);
+    return Wait(5000);
+}
+
+ProcessHandle DuplicateProcess(HANDLE process) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return ProcessHandle();
+    }
+    return ProcessHandle(copy);
+}
+
+ULONGLONG CreationTime(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+bool IsRecordedProcess(HANDLE process, const LauncherRecord& record) {
+    return process && GetProcessId(process) == record.pid && record.created != 0 &&
+           CreationTime(process) == record.created;
+}
+
+ProcessHandle OpenRecordedProcess(const LauncherRecord& record) {
+    ProcessHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, record.pid));
+    if (!IsRecordedProcess(process.get(), record)) return ProcessHandle();
+    return process;
+}
+
 std::vector<LauncherRecord> ReadLauncherRecords(const std::wstring& recordDir) {
     std::vector<LauncherRecord> records;
     for (const std::wstring& name : ListFolder(recordDir)) {
         if (name.size() < 5 || name.compare(name.size() - 4, 4, L".txt") != 0) continue;
-        std::string text = ReadFileBytes(recordDir + L"\\" + name);
         LauncherRecord record;
-        record.pid = static_cast<DWORD>(std::wcstoul(name.c_str(), nullptr, 10));
+        record.file = recordDir + L"\\" + name;
+        std::string text = ReadFileBytes(record.file);
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             std::string line = text.substr(start, end - start);
+            if (line.compare(0, 4, "pid=") == 0) {
+                record.pid = static_cast<DWORD>(std::strtoul(line.c_str() + 4, nullptr, 10));
+            }
+            if (line.compare(0, 8, "created=") == 0) record.created = std::strtoull(line.c_str() + 8, nullptr, 10);
             if (line.compare(0, 8, "cmdline=") == 0) record.commandLine = line.substr(8);
             if (line.compare(0, 4, "cwd=") == 0) record.currentDirectory = line.substr(4);
             start = end + 1;

@@ -92,9 +92,40 @@ std::vector<HWND> TopLevelWindowsOf(DWORD pid);
 
 // Ids of the running processes whose executable base name equals name exactly.
 std::vector<DWORD> ProcessesNamed(const std::wstring& name);
+// By id: only for a process that something still holds a handle of (a child
+// process object, a ProcessHandle), since an ended process's id can go to a
+// new process or thread.
 bool ProcessAlive(DWORD pid);
 // Ends a process by id (exit code 1); true when it is gone afterwards.
 bool KillProcess(DWORD pid);
+
+// A process held by handle: it stays that process after it has ended, where
+// its id may already name another one. Empty when it could not be opened.
+class ProcessHandle {
+public:
+    ProcessHandle() = default;
+    explicit ProcessHandle(HANDLE process) : process_(process) {}
+    ~ProcessHandle();
+    ProcessHandle(ProcessHandle&& other) noexcept;
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+
+    bool valid() const { return process_ != nullptr; }
+    HANDLE get() const { return process_; }
+    bool running() const;
+    // Waits for the end; true when it ended within timeoutMs.
+    bool Wait(DWORD timeoutMs) const;
+    // Ends it (exit code 1); true when it is gone afterwards.
+    bool Kill() const;
+
+private:
+    HANDLE process_ = nullptr;
+};
+// A handle of its own to a process another object holds (a ChildProcess).
+ProcessHandle DuplicateProcess(HANDLE process);
+// The process's creation time in 100 ns units; 0 when it cannot be read.
+ULONGLONG CreationTime(HANDLE process);
 
 // The stand-in launcher. Command-line tokens it understands:
 //   --stay=MS       end by itself after MS milliseconds (default: 120 s,
@@ -103,14 +134,23 @@ bool KillProcess(DWORD pid);
 //   --single=NAME   hold the named mutex NAME; when another instance holds it
 //                   already, refuse to start: no record, exit code 3
 // When the environment holds FAKE_LAUNCHER_RECORD_DIR, each instance writes
-// <dir>\<pid>.txt at start: "cmdline=" + GetCommandLineA() and "cwd=" + the
-// current directory, one per line, the file appearing only when complete.
+// <dir>\<GUID>.txt at start: "pid=" + its id, "created=" + its creation time,
+// "cmdline=" + GetCommandLineA() and "cwd=" + the current directory, one per
+// line, the file appearing only when complete. A record is never replaced:
+// a later process with a recycled id writes a record of its own.
 struct LauncherRecord {
+    std::wstring file;  // full path of the record
     DWORD pid = 0;
+    ULONGLONG created = 0;
     std::string commandLine;
     std::string currentDirectory;
 };
 std::vector<LauncherRecord> ReadLauncherRecords(const std::wstring& recordDir);
+// Whether process is the one that wrote record (same id, same creation time).
+bool IsRecordedProcess(HANDLE process, const LauncherRecord& record);
+// The recorded process, opened by id and checked by creation time; empty when
+// it has ended and its id is gone or given to another process.
+ProcessHandle OpenRecordedProcess(const LauncherRecord& record);
 // "FAKE_LAUNCHER_RECORD_DIR=<dir>", for ChildProcess::Start's environment.
 std::wstring LauncherRecordEnvironment(const std::wstring& recordDir);
 
