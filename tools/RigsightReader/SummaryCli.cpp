@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "Cpus.h"
+#include "CliOptions.h"
 #include "Reader.h"
 #include "ReportFile.h"
 #include "ReportPaths.h"
@@ -24,45 +24,17 @@ const char kUsage[] =
     "usage: RigsightReader --summary [--json] [--html FILE] [--jobs N] [--codepage N] [--ansi-codepage N] PATH...\n"
     "A PATH is a report, a folder (every *.txt below it) or - (names on standard input, one a line).\n";
 
-struct SummaryOptions {
-    ReadOptions read;
-    bool json = false;
-    std::string html;
-    unsigned jobs = 0;
+struct SummaryOptions : CommonOptions {
     std::vector<std::string> paths;
 };
-
-bool ParseNumber(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high;
-}
 
 std::string Parse(const std::vector<std::string>& args, SummaryOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string v;
-        long long n = 0;
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
+        std::string problem;
         if (a == "--summary") continue;
-        if (a == "--json") {
-            o.json = true;
-        } else if (a == "--html") {
-            if (!value(o.html) || o.html.empty()) return "--html needs a file name";
-        } else if (a == "--codepage" || a == "--ansi-codepage") {
-            if (!value(v) || !ParseNumber(v, 1, 65535, n)) return a + " needs a code page number";
-            (a == "--codepage" ? o.read.oemCodePage : o.read.ansiCodePage) = static_cast<int>(n);
-        } else if (a == "--jobs") {
-            if (!value(v) || !ParseNumber(v, 1, 1024, n)) return "--jobs needs a number from 1 to 1024";
-            o.jobs = static_cast<unsigned>(n);
+        if (TakeCommonOption(args, i, o, problem)) {
+            if (!problem.empty()) return problem;
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) o.paths.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -177,7 +149,7 @@ int RunSummary(const std::vector<std::string>& args, std::istream& in, std::ostr
         err << "RigsightReader: " << problem << "\n" << kUsage;
         return 2;
     }
-    unsigned jobs = o.jobs != 0 ? o.jobs : UsableCpus();
+    unsigned jobs = JobsOf(o);
     SummaryRun run(o, in, err);
     std::vector<Summary> parts(jobs);
     {
