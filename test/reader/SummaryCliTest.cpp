@@ -6,25 +6,12 @@
 #include <regex>
 #include <streambuf>
 
-#include "Cli.h"
 #include "ReaderTestSupport.h"
 
 using namespace rigsight_reader;
 using namespace reader_testing;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(const std::vector<std::string>& args, const std::string& input = "", std::ostream* to = nullptr) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int status = RunCli(args, in, to != nullptr ? *to : out, err);
-    return CliResult{status, out.str(), err.str()};
-}
 
 // A stream whose every write fails, as on a full disk.
 class FullBuffer : public std::streambuf {
