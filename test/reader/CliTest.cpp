@@ -25,18 +25,6 @@ using namespace reader_testing;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int status = RunCli(args, in, out, err);
-    return CliRun{status, out.str(), err.str()};
-}
-
 std::vector<std::string> OutputLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -122,7 +110,7 @@ TEST(Cli, ExitCodesAndMessages) {
         {"help", {"--help"}, 0, "usage: RigsightReader", ""},
     };
     for (const Case& c : cases) {
-        CliRun r = Cli(c.args);
+        CliResult r = Cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << c.name << ": " << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
@@ -144,12 +132,12 @@ TEST(Cli, JsonLinesInOrderWithErrorsOnTheirOwnLine) {
     }
     std::vector<std::string> args = {"--json", "--jobs", "1"};
     args.insert(args.end(), names.begin(), names.end());
-    CliRun one = Cli(args);
+    CliResult one = Cli(args);
     args[2] = "8";
-    CliRun many = Cli(args);
+    CliResult many = Cli(args);
     std::string list;
     for (const std::string& n : names) list += n + "\n";
-    CliRun fromInput = Cli({"--json", "--jobs", "3", "-"}, list);
+    CliResult fromInput = Cli({"--json", "--jobs", "3", "-"}, list);
 
     EXPECT_EQ(one.status, 2);
     EXPECT_EQ(many.out, one.out);
@@ -169,12 +157,12 @@ TEST(Cli, JsonLinesInOrderWithErrorsOnTheirOwnLine) {
         rounds += list + "\n";
         expected += one.out;
     }
-    CliRun many2 = Cli({"--json", "--jobs", "2", "-"}, rounds);
+    CliResult many2 = Cli({"--json", "--jobs", "2", "-"}, rounds);
     EXPECT_EQ(many2.status, 2);
     EXPECT_TRUE(many2.out == expected) << "2 threads, 240 names: " << OutputLines(many2.out).size() << " lines";
 
     // Without the unreadable file the worst status is that of the fail findings.
-    CliRun good = Cli({"--json", names[0], names[1]});
+    CliResult good = Cli({"--json", names[0], names[1]});
     EXPECT_EQ(good.status, 1);
     EXPECT_EQ(OutputLines(good.out).size(), 2u);
 }
@@ -228,7 +216,7 @@ TEST(Cli, DefaultJobsAreTheCpusItMayRunOn) {
 TEST(Cli, HtmlPage) {
     ScratchDir dir;
     std::string page = dir / "triage.html";
-    CliRun r = Cli({"--html", page, "--codepage", "850", FixturePath("de-win11.txt")});
+    CliResult r = Cli({"--html", page, "--codepage", "850", FixturePath("de-win11.txt")});
     EXPECT_EQ(r.status, 1);
     std::string html = ReadFile(page);
     EXPECT_NE(html.find("<svg"), std::string::npos);
@@ -323,7 +311,7 @@ TEST(Cli, TextShowsControlCharactersAsMarks) {
     WriteFile(name, Section(19, "LAUNCHER LOG", {"07:55 [ERROR] \x1b]0;owned\x07\x1b[2J gone\x7f", "error \xc2\x9b" "31m red"}) +
                         Section(14, "HOSTS FILE RESULTS", {"203.0.113.9 patch\x1b[8m.vaelmoor.invalid\bx"}) +
                         Section(7, "VERSION", {"1.5"}));
-    CliRun r = Cli({name});
+    CliResult r = Cli({name});
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* shown : {"r␛[2Jeport.txt", "[ERROR] ␛]0;owned␇␛[2J gone␡", "error \\x9B31m red",
                               "patch␛[8m.vaelmoor.invalid␈x"}) {

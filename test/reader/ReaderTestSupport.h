@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the reader's tests: fixtures, reports assembled in the layout
-// the diagnostics write, scratch folders.
+// the diagnostics write, the command line run in-process, scratch folders.
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "Cli.h"
 #include "Reader.h"
 #include "StateNames.h"
 
@@ -56,6 +57,20 @@ inline std::vector<std::string> Findings(const rigsight_reader::Triage& t) {
     std::vector<std::string> out;
     for (const auto& f : t.findings) out.push_back(f.rule + ":" + rigsight_reader::LevelName(f.level));
     return out;
+}
+
+// The command line run in-process: its status and what it wrote. input is
+// its standard input; to, when given, takes its standard output instead.
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+inline CliResult Cli(const std::vector<std::string>& args, const std::string& input = "", std::ostream* to = nullptr) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    int status = rigsight_reader::RunCli(args, in, to != nullptr ? *to : out, err);
+    return CliResult{status, out.str(), err.str()};
 }
 
 // A folder of the test's own, removed with the object.

@@ -5,25 +5,12 @@
 
 #include <filesystem>
 
-#include "Cli.h"
 #include "ReaderTestSupport.h"
 
 using namespace rigsight_reader;
 using namespace reader_testing;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(const std::vector<std::string>& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    int status = RunCli(args, in, out, err);
-    return CliResult{status, out.str(), err.str()};
-}
 
 const char* const kEnglishOriginals[] = {
     "JKowalski", "GAMER-PC",          "Jan Kowalski", "Kowalski Family", "00330-80000-00000-AA123",

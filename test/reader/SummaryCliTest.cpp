@@ -6,25 +6,13 @@
 #include <regex>
 #include <streambuf>
 
-#include "Cli.h"
 #include "ReaderTestSupport.h"
+#include "Summary.h"
 
 using namespace rigsight_reader;
 using namespace reader_testing;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out, err;
-};
-
-CliResult Cli(const std::vector<std::string>& args, const std::string& input = "", std::ostream* to = nullptr) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int status = RunCli(args, in, to != nullptr ? *to : out, err);
-    return CliResult{status, out.str(), err.str()};
-}
 
 // A stream whose every write fails, as on a full disk.
 class FullBuffer : public std::streambuf {
@@ -110,6 +98,25 @@ TEST(SummaryCli, FoldersNamesFromInputAndThreads) {
     CliResult text = Cli({"--summary", dir.path()});
     EXPECT_NE(text.out.find("Summary of 62 reports (0 unreadable, 2 not reports)"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("  2026-12-19  62, fail 62\n"), std::string::npos) << text.out;
+}
+
+// More different log lines than the summary keeps: which ones it keeps (the
+// first met, in the order of the names) does not hang on the threads.
+TEST(SummaryCli, BeyondTheCapsTheSameOnAnyThreads) {
+    ScratchDir dir;
+    const int reports = static_cast<int>(SummaryCaps::kLogLines) + 200;
+    for (int i = 0; i < reports; ++i) {
+        std::string word;
+        for (int n = i, k = 0; k < 3; ++k, n /= 26) word += static_cast<char>('a' + n % 26);
+        WriteFile(dir / ("r" + std::to_string(i) + ".txt"),
+                  Section(19, "LAUNCHER LOG", {"2026-12-19 07:55:03 [ERROR] patch check failed: " + word}));
+    }
+    CliResult one = Cli({"--summary", "--json", "--jobs", "1", dir.path()});
+    EXPECT_EQ(one.out.rfind("{\"reports\":" + std::to_string(reports) + ",", 0), 0U) << one.out.substr(0, 200);
+    for (int round = 0; round < 3; ++round) {
+        CliResult eight = Cli({"--summary", "--json", "--jobs", "8", dir.path()});
+        EXPECT_EQ(one.out, eight.out) << "round " << round;
+    }
 }
 
 TEST(SummaryCli, WrongCommandLinesAndWriteErrors) {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "Cpus.h"
+#include "CliOptions.h"
 #include "Reader.h"
 #include "RedactCli.h"
 #include "ReportFile.h"
@@ -35,50 +35,22 @@ const char kUsage[] =
     "Exit status: 0 no fail finding, 1 at least one fail finding, 2 unreadable file, no report\n"
     "or output that cannot be written.\n";
 
-struct Options {
-    ReadOptions read;
-    bool json = false;
-    std::string html;
-    unsigned jobs = 0;
+struct Options : CommonOptions {
     bool namesFromInput = false;
     std::vector<std::string> files;
 };
-
-bool ParseNumber(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high;
-}
 
 // Empty when the command line is good; else what is wrong with it.
 std::string Parse(const std::vector<std::string>& args, Options& o, bool& help, bool& version) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "--help" || a == "-h") {
+        std::string problem;
+        if (TakeCommonOption(args, i, o, problem)) {
+            if (!problem.empty()) return problem;
+        } else if (a == "--help" || a == "-h") {
             help = true;
         } else if (a == "--version") {
             version = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--html") {
-            if (!value(o.html) || o.html.empty()) return "--html needs a file name";
-        } else if (a == "--codepage" || a == "--ansi-codepage") {
-            if (!value(v) || !ParseNumber(v, 1, 65535, n)) return a + " needs a code page number";
-            (a == "--codepage" ? o.read.oemCodePage : o.read.ansiCodePage) = static_cast<int>(n);
-        } else if (a == "--jobs") {
-            if (!value(v) || !ParseNumber(v, 1, 1024, n)) return "--jobs needs a number from 1 to 1024";
-            o.jobs = static_cast<unsigned>(n);
         } else if (a == "-") {
             o.namesFromInput = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "--") {
@@ -188,7 +160,7 @@ struct JsonLine {
 };
 
 int ReadMany(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
-    unsigned jobs = o.jobs != 0 ? o.jobs : UsableCpus();
+    unsigned jobs = JobsOf(o);
     ReportNames names(o.files, o.namesFromInput ? &in : nullptr);
     bool anyFail = false, anyError = false, written = true;
     ReportQueue<JsonLine>::Run(

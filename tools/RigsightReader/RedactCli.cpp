@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "CliOptions.h"
 #include "Reader.h"
 #include "Redactor.h"
 #include "ReportFile.h"
@@ -26,14 +27,12 @@ struct RedactArgs {
     ReadOptions read;
 };
 
-bool Number(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 5) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value > 0;
+// Up to five digits; whether the reader knows the code page is checked after.
+bool ParseCodePage(const std::string& text, int& value) {
+    long long n = 0;
+    if (text.size() > 5 || !ParseNumber(text, 1, 99999, n)) return false;
+    value = static_cast<int>(n);
+    return true;
 }
 
 std::string Parse(const std::vector<std::string>& args, RedactArgs& a) {
@@ -50,7 +49,7 @@ std::string Parse(const std::vector<std::string>& args, RedactArgs& a) {
             haveKey = true;
         } else if (arg == "--codepage" || arg == "--ansi-codepage") {
             int n = 0;
-            if (!hasValue || !Number(args[++i], n)) return arg + " needs a code page number";
+            if (!hasValue || !ParseCodePage(args[++i], n)) return arg + " needs a code page number";
             (arg == "--codepage" ? a.read.oemCodePage : a.read.ansiCodePage) = n;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + arg;

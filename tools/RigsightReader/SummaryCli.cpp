@@ -1,18 +1,18 @@
-// --summary: reads the reports on as many threads as --json would, each
-// thread into its own aggregate (nothing shared but the list of names), and
-// joins the aggregates at the end.
+// --summary: reads the reports through the queue that --json uses, on as
+// many threads, and adds each one's part to the one aggregate as the queue
+// hands it on (in the order of the names), so that only the parts in the
+// queue's ring are held at once.
 #include "SummaryCli.h"
 
 #include <exception>
 #include <fstream>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
-#include "Cpus.h"
+#include "CliOptions.h"
 #include "Reader.h"
 #include "ReportFile.h"
 #include "ReportPaths.h"
+#include "ReportQueue.h"
 #include "Summary.h"
 #include "SummaryWriters.h"
 
@@ -24,45 +24,17 @@ const char kUsage[] =
     "usage: RigsightReader --summary [--json] [--html FILE] [--jobs N] [--codepage N] [--ansi-codepage N] PATH...\n"
     "A PATH is a report, a folder (every *.txt below it) or - (names on standard input, one a line).\n";
 
-struct SummaryOptions {
-    ReadOptions read;
-    bool json = false;
-    std::string html;
-    unsigned jobs = 0;
+struct SummaryOptions : CommonOptions {
     std::vector<std::string> paths;
 };
-
-bool ParseNumber(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high;
-}
 
 std::string Parse(const std::vector<std::string>& args, SummaryOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string v;
-        long long n = 0;
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
+        std::string problem;
         if (a == "--summary") continue;
-        if (a == "--json") {
-            o.json = true;
-        } else if (a == "--html") {
-            if (!value(o.html) || o.html.empty()) return "--html needs a file name";
-        } else if (a == "--codepage" || a == "--ansi-codepage") {
-            if (!value(v) || !ParseNumber(v, 1, 65535, n)) return a + " needs a code page number";
-            (a == "--codepage" ? o.read.oemCodePage : o.read.ansiCodePage) = static_cast<int>(n);
-        } else if (a == "--jobs") {
-            if (!value(v) || !ParseNumber(v, 1, 1024, n)) return "--jobs needs a number from 1 to 1024";
-            o.jobs = static_cast<unsigned>(n);
+        if (TakeCommonOption(args, i, o, problem)) {
+            if (!problem.empty()) return problem;
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) o.paths.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -100,73 +72,57 @@ SummaryInput ReadForSummary(const std::string& name, const ReadOptions& read, st
     return SummaryInputFrom(triage);
 }
 
-// The shared part: the names, and the messages about files that were no
-// report (the first few of them).
-class SummaryRun {
-public:
-    SummaryRun(const SummaryOptions& o, std::istream& in, std::ostream& err) : o_(o), paths_(o.paths, in), err_(err) {}
-
-    void Work(Summary& summary) {
-        std::vector<std::string> names;
-        std::string problem;
-        for (;;) {
-            names.clear();
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                Take(names);
-            }
-            if (names.empty()) return;
-            for (const std::string& name : names) {
-                problem.clear();
-                SummaryInput input;
-                try {
-                    input = ReadForSummary(name, o_.read, problem);
-                } catch (const std::exception& e) {  // out of memory on one hostile file ends only its reading
-                    input = SummaryInput();
-                    input.kind = SummaryInput::Kind::Unreadable;
-                    problem = e.what();
-                }
-                summary.Add(input);
-                if (!problem.empty()) Tell(name, problem);
-            }
-        }
-    }
-
-    void Finish() {
-        if (told_ > kTold) err_ << "RigsightReader: " << told_ - kTold << " more files unreadable or no report\n";
-    }
-
-private:
-    static constexpr std::size_t kBatch = 4, kTold = 20;
-
-    // A few names at a time; a name from standard input goes at once.
-    void Take(std::vector<std::string>& names) {
-        std::string name;
-        bool fromInput = false;
-        while (names.size() < kBatch) {
-            bool more = false;
-            try {
-                more = paths_.Next(name, fromInput);
-            } catch (const std::exception&) {  // a folder entry whose name this system cannot convert
-                continue;
-            }
-            if (!more) return;
-            names.push_back(name);
-            if (fromInput) return;
-        }
-    }
-
-    void Tell(const std::string& name, const std::string& problem) {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (++told_ <= kTold) err_ << "RigsightReader: " << name << ": " << problem << '\n';
-    }
-
-    const SummaryOptions& o_;
-    std::mutex lock_;
-    ReportPaths paths_;
-    std::ostream& err_;
-    std::size_t told_ = 0;
+// One report's part of the summary, and why it is none when it is not.
+struct SummaryPart {
+    SummaryInput input;
+    std::string problem;
 };
+
+// The next name of the paths; a folder entry whose name this system cannot
+// convert is passed over.
+bool NextName(ReportPaths& paths, std::string& name) {
+    bool fromInput = false;  // the queue hands every name on as it comes
+    for (;;) {
+        try {
+            return paths.Next(name, fromInput);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Reads the reports into summary; the first few files that were no report
+// are named on err, the rest counted.
+void SumUp(const SummaryOptions& o, std::istream& in, std::ostream& err, Summary& summary) {
+    constexpr std::size_t kTold = 20;
+    ReportPaths paths(o.paths, in);
+    std::size_t told = 0;
+    ReportQueue<SummaryPart>::Run(
+        JobsOf(o), [&paths](std::string& name) { return NextName(paths, name); },
+        [&o](const std::string& name, SummaryPart& part) {
+            part.problem.clear();
+            try {
+                part.input = ReadForSummary(name, o.read, part.problem);
+            } catch (const std::exception& e) {  // out of memory on one hostile file ends only its reading
+                part.input = SummaryInput();
+                part.input.kind = SummaryInput::Kind::Unreadable;
+                part.problem = e.what();
+            }
+        },
+        [&](ReportQueue<SummaryPart>::Item& item) {
+            SummaryPart& part = item.result;
+            if (!item.failure.empty()) {  // a throw of no std::exception, which the catch above lets by
+                part.input = SummaryInput();
+                part.input.kind = SummaryInput::Kind::Unreadable;
+                part.problem = item.failure;
+            }
+            summary.Add(part.input);
+            if (!part.problem.empty() && ++told <= kTold) {
+                err << "RigsightReader: " << item.name << ": " << part.problem << '\n';
+            }
+            return true;
+        });
+    if (told > kTold) err << "RigsightReader: " << told - kTold << " more files unreadable or no report\n";
+}
 
 }  // namespace
 
@@ -177,22 +133,8 @@ int RunSummary(const std::vector<std::string>& args, std::istream& in, std::ostr
         err << "RigsightReader: " << problem << "\n" << kUsage;
         return 2;
     }
-    unsigned jobs = o.jobs != 0 ? o.jobs : UsableCpus();
-    SummaryRun run(o, in, err);
-    std::vector<Summary> parts(jobs);
-    {
-        std::vector<std::thread> threads;
-        threads.reserve(jobs - 1);
-        for (unsigned i = 1; i < jobs; ++i) threads.emplace_back([&run, &parts, i] { run.Work(parts[i]); });
-        run.Work(parts[0]);
-        for (std::thread& t : threads) t.join();
-    }
-    for (unsigned i = 1; i < jobs; ++i) {
-        parts[0].Merge(parts[i]);
-        parts[i] = Summary();
-    }
-    run.Finish();
-    const Summary& summary = parts[0];
+    Summary summary;
+    SumUp(o, in, err, summary);
 
     if (o.json) out << SummaryJson(summary) << '\n';
     else WriteSummaryText(out, summary);
