@@ -119,19 +119,37 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
 }
 
-// A computer named like a word the reader reads ("displayName") would change
-// the findings (the antivirus product would be gone): no copy is written then.
+// A copy that would read differently is not written, and the message says
+// which check failed: a computer named like a word the reader reads
+// ("displayName") would lose the antivirus product; a shorter pseudonym
+// would bring a "\n\0" near enough to a damaged line ("0\0") for the reader
+// to take that line for UTF-16.
 TEST(RedactCli, NoCopyThatReadsDifferently) {
-    ScratchDir dir;
-    std::string report = Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 displayName"}) +
-                         Section(14, "HAS ANTIVIRUS RESULTS", {"displayName=Windows Defender", "productState=397568"}) +
-                         Section(7, "VERSION", {"1.5"});
-    WriteFile(dir / "r.txt", report);
-    CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("would not give the same findings"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
+    std::string damaged = std::string("0\0\n", 3) + "   IPv6 Address. . : 2001:0db8:0000:0000:0000:0000:0000:0001\n";
+    damaged += std::string(270 - damaged.size(), 'x') + std::string("\n\0B\r\n", 5);
+    struct Case {
+        const char* what;
+        std::string report;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"findings",
+         Section(14, "SYSTEM INFO RESULTS", {"Host Name:                 displayName"}) +
+             Section(14, "HAS ANTIVIRUS RESULTS", {"displayName=Windows Defender", "productState=397568"}) +
+             Section(7, "VERSION", {"1.5"}),
+         "would not give the same findings"},
+        {"lines", Section(14, "IPCONFIG RESULTS", {}) + damaged + Section(7, "VERSION", {"1.5"}),
+         "would not split into the same lines"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        WriteFile(dir / "r.txt", c.report);
+        CliResult r = Cli({"--redact", dir / "x.txt", dir / "r.txt"});
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.txt")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp")) << c.what;
+    }
 }
 
 // A computer named like a part of a game host's name ("patch"): the host's

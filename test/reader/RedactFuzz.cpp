@@ -1,6 +1,6 @@
 // libFuzzer target for the redactor: any bytes, any code page, with and
-// without a key. The copy must split into as many lines as the input, and
-// be a report whenever the input was one.
+// without a key. The copy must split into as many lines as the input (or
+// be refused), and be a report whenever the input was one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.keptAddresses = GameHostAddresses(before.facts);
     options.keptNames = GameHostNames(before.facts);
     RedactionCounts counts;
-    std::string copy = RedactBytes(bytes, options, &counts);
+    bool sameLines = true;
+    std::string copy = RedactBytes(bytes, options, &counts, &sameLines);
+    // A copy that would split otherwise is refused, never handed out.
+    if (!sameLines) return copy.empty() ? 0 : (std::abort(), 0);
     MemorySource redacted(copy);
     Triage after = ReadReport(redacted, options.read);
     if (before.facts.isReport && !after.facts.isReport) std::abort();

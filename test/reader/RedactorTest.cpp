@@ -342,18 +342,35 @@ TEST(Redactor, WhatStays) {
     }
 }
 
-// An 8-bit line whose line end is followed by a NUL byte stays an 8-bit
-// line in the copy: the replacement keeps its length's parity.
+// A replacement never changes how the reader splits the copy into lines:
+// an 8-bit line followed by a NUL byte stays an 8-bit line; and a longer
+// address in a later line must not move a "\n\0" to an even offset from an
+// earlier line's start, which the reader's look for a UTF-16 line end would
+// reach (a fuzzed input: "0\0" then the address two lines before "\n\0").
 TEST(Redactor, LinesSplitAsBefore) {
-    std::string report = Section(14, "NETSTAT RESULTS", {"  TCP    192.168.1.2:1 x"}) + std::string("\0A\r\n", 4) +
-                         Section(7, "VERSION", {"1.5"});
-    std::string tail = "  TCP    192.168.1.2:1 x\r\n";
-    ASSERT_EQ(tail.size() % 2, 0u);
-    Redacted r = RedactReport(report, 437);
-    EXPECT_EQ(r.after.facts.lines, r.before.facts.lines);
-    EXPECT_EQ(r.linesAfter.size(), r.linesBefore.size());
-    EXPECT_EQ(Findings(r.after), Findings(r.before));
-    EXPECT_EQ(r.copy.find("192.168.1.2"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string report;
+        int codePage;
+        const char* original;
+    };
+    const Case cases[] = {
+        {"NUL after the line end",
+         Section(14, "NETSTAT RESULTS", {"  TCP    192.168.1.2:1 x"}) + std::string("\0A\r\n", 4) +
+             Section(7, "VERSION", {"1.5"}),
+         437, "192.168.1.2"},
+        {"UTF-16 line end further on", std::string("0\0\n 2.0.1.40\n\n\0", 15), 65001, "2.0.1.40"},
+    };
+    for (const Case& c : cases) {
+        Redacted r = RedactReport(c.report, c.codePage);
+        EXPECT_EQ(r.after.facts.lines, r.before.facts.lines) << c.name;
+        EXPECT_EQ(r.linesAfter.size(), r.linesBefore.size()) << c.name;
+        EXPECT_EQ(Findings(r.after), Findings(r.before)) << c.name;
+        MemorySource original(c.report), copy(r.copy);
+        EXPECT_TRUE(SameLineSplit(original, copy)) << c.name;
+        EXPECT_FALSE(r.copy.empty()) << c.name;
+        EXPECT_EQ(r.copy.find(c.original), std::string::npos) << c.name;
+    }
 }
 
 // A report that changed between the two passes: what the second one meets

@@ -89,6 +89,11 @@ bool SameFindings(const Triage& a, const Triage& b) {
                       [](const Finding& x, const Finding& y) { return x.rule == y.rule && x.level == y.level; });
 }
 
+bool SameSplit(const std::string& report, const std::string& copy) {
+    ReportFile a(report), b(copy);
+    return a.isOpen() && b.isOpen() && SameLineSplit(a, b) && !a.failed() && !b.failed();
+}
+
 // Writes the copy to temp; the error when it could not.
 std::string WriteCopy(Redactor& redactor, const std::string& report, const std::string& temp) {
     ReportFile second(report);
@@ -156,7 +161,10 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
         std::string unreadable = ReadTriage(temp, a.read, copy);
         if (!unreadable.empty()) {
             error = "the copy does not read as a report (" + unreadable + "); nothing written";
-        } else if (!SameFindings(original, copy) || copy.facts.lines != original.facts.lines) {
+        } else if (copy.facts.lines != original.facts.lines || !SameSplit(a.report, temp)) {
+            error = "the copy would not split into the same lines (a pseudonym's length changes how the reader "
+                    "tells UTF-16 from 8-bit text); nothing written";
+        } else if (!SameFindings(original, copy)) {
             error =
                 "the copy would not give the same findings (a replaced name is a word the reader needs); nothing "
                 "written";

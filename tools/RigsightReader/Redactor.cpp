@@ -252,7 +252,9 @@ void Redactor::Learn(ByteSource& source) {
     State s(options_.read);
     Lines lines(source);
     std::vector<std::string> users, computers;
+    damaged_ = false;
     while (lines.Next(s.line)) {
+        if (s.line.encoding == LineEncoding::Bytes8 && s.line.bytes.find('\0') != std::string::npos) damaged_ = true;
         s.decoder.Decode(s.line, TextKindOf(s.sections.id()), s.decoded);
         if (s.sections.Structural(s.decoded.text)) continue;
         SectionId id = s.sections.id();
@@ -343,9 +345,13 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
             ++counts_.replaced[k];
             if (distinct.emplace(span.kind, span.canonical).second) ++counts_.distinct[k];
         }
-        // An 8-bit line that ends at an even length and is followed by a
-        // NUL would be taken for UTF-16: keep the line's length parity then.
-        if (any && !wide && line.endBytes == 1 && line.nextStartsWithNul && delta % 2 == 1) {
+        // The reader tells UTF-16 from 8-bit text by byte parity: an 8-bit
+        // line that ends at an even length and is followed by a NUL would be
+        // taken for UTF-16; and for a line holding NULs it looks for a "\n\0"
+        // at an even offset past the first 0x0A, into the lines after. The
+        // line keeps its length parity then, in a report with such lines any
+        // 8-bit line does, so that every later byte keeps its own.
+        if (any && !wide && (damaged_ || (line.endBytes == 1 && line.nextStartsWithNul)) && delta % 2 == 1) {
             out.insert(lastEnd, 1, ' ');
         }
         out.append(line.bytes, from, std::string::npos);
@@ -357,7 +363,44 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
     return true;
 }
 
-std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts) {
+namespace {
+// The next line with the pieces of an over-long one taken together (where
+// a length changed, they are cut elsewhere): its marks, encodings and end.
+bool WholeLine(LineSplitter& splitter, std::string& shape) {
+    shape.clear();
+    RawLine piece;
+    while (splitter.Next(piece)) {
+        shape += static_cast<char>('0' + static_cast<int>(piece.encoding) + (piece.byteOrderMark ? 4 : 0));
+        if (piece.terminated) {
+            shape += 'e';
+            return true;
+        }
+    }
+    return !shape.empty();
+}
+// Runs of the same character squeezed to one: the shape of a line whatever its pieces.
+std::string Squeezed(const std::string& shape) {
+    std::string out;
+    for (char c : shape) {
+        if (out.empty() || out.back() != c) out += c;
+    }
+    return out;
+}
+}  // namespace
+
+bool SameLineSplit(ByteSource& a, ByteSource& b) {
+    LineSplitter left(a), right(b);
+    std::string x, y;
+    for (;;) {
+        bool more = WholeLine(left, x);
+        if (more != WholeLine(right, y)) return false;
+        if (!more) return true;
+        if (Squeezed(x) != Squeezed(y)) return false;
+    }
+}
+
+std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts,
+                        bool* sameLines) {
     Redactor redactor(options);
     MemorySource first(report);
     redactor.Learn(first);
@@ -368,7 +411,10 @@ std::string RedactBytes(std::string_view report, const RedactOptions& options, R
         return true;
     });
     if (counts != nullptr) *counts = redactor.counts();
-    return out;
+    MemorySource original(report), copy(out);
+    bool same = SameLineSplit(original, copy);
+    if (sameLines != nullptr) *sameLines = same;
+    return same ? out : std::string();
 }
 
 }  // namespace rigsight_reader

@@ -68,11 +68,19 @@ private:
     Pseudonyms pseudonyms_;
     RedactionCounts counts_;
     std::vector<std::pair<std::string, PersonalKind>> names_;  // folded names to find everywhere
-    std::set<std::string> kept_;
-    std::vector<std::string> keptNames_;  // folded                               // canonical kept addresses
+    std::set<std::string> kept_;          // canonical kept addresses
+    std::vector<std::string> keptNames_;  // folded
+    bool damaged_ = false;                // an 8-bit line of the report holds a NUL byte
 };
 
-// Both passes over bytes in memory.
-std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts = nullptr);
+// Whether two byte streams split into the same lines (count, encoding, line
+// ends; an over-long line's pieces taken together): a copy must, to read as its report.
+bool SameLineSplit(ByteSource& a, ByteSource& b);
+
+// Both passes over bytes in memory. Empty, and *sameLines false, when the
+// copy would not split into the same lines (a hostile input the length of
+// a pseudonym changes the reader's split of).
+std::string RedactBytes(std::string_view report, const RedactOptions& options, RedactionCounts* counts = nullptr,
+                        bool* sameLines = nullptr);
 
 }  // namespace rigsight_reader
