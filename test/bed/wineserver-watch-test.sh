@@ -1,0 +1,38 @@
+#!/bin/sh
+# The loop detector of ./dev on stand-ins named wineserver64: one spins
+# without a system call, one sleeps. Only the spinning one may be named; and
+# the watchdog ends a spinning one that works in a prefix's server folder.
+set -eu
+watch=$1
+dir=$(mktemp -d)
+trap 'kill $busy $idle ${spin:-} ${watcher:-} 2>/dev/null || true; rm -rf "$dir"' EXIT
+# The real interpreter, not a wrapper script (pyenv): comm follows the link.
+ln -s "$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')" "$dir/wineserver64"
+"$dir/wineserver64" -c 'while True: pass' & busy=$!
+"$dir/wineserver64" -c 'import time; time.sleep(60)' & idle=$!
+named=$(python3 "$watch" check 3 $busy $idle)
+[ "$(cat /proc/$busy/comm)" = wineserver64 ] || { echo "the stand-in is not named wineserver64"; exit 1; }
+if [ "$named" != "$busy" ]; then
+  echo "expected the spinning pid $busy alone (sleeping: $idle), the detector named: '$named'"
+  exit 1
+fi
+echo "named the spinning stand-in $busy, not the sleeping $idle"
+
+# Wine's server works in /tmp/wine-XXXXXX/server-DEV-INODE of the prefix folder.
+mkdir "$dir/prefix"
+server=$dir/$(python3 -c 'import os, sys; s = os.stat(sys.argv[1]); print(f"server-{s.st_dev:x}-{s.st_ino:x}")' "$dir/prefix")
+mkdir "$server"
+(cd "$server" && exec "$dir/wineserver64" -c 'while True: pass') & spin=$!
+python3 "$watch" watch 3 "$dir" "$dir/prefix" 2>"$dir/said" & watcher=$!
+for _ in $(seq 40); do
+  [ -f "$dir/prefix.looped" ] && break
+  sleep 0.25
+done
+sleep 0.5
+state=$(cut -d" " -f3 "/proc/$spin/stat" 2>/dev/null || echo gone)  # a zombie is ended too
+if [ "$state" != Z ] && [ "$state" != gone ] || [ ! -f "$dir/prefix.looped" ] || ! grep -q "wineserver of $dir/prefix looped" "$dir/said"; then
+  echo "the watchdog did not end the spinning server $spin with its notice and mark; it said:"
+  cat "$dir/said"
+  exit 1
+fi
+cat "$dir/said"
