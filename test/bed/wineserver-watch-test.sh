@@ -5,7 +5,9 @@
 set -eu
 watch=$1
 dir=$(mktemp -d)
-trap 'kill $busy $idle ${spin:-} ${watcher:-} 2>/dev/null || true; rm -rf "$dir"' EXIT
+# The watcher writes its figures into the folder as it stops: it is waited
+# for before the folder goes, and the clean-up never decides the result.
+trap 'kill $busy $idle ${spin:-} ${watcher:-} 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$dir" || true' EXIT
 # The real interpreter, not a wrapper script (pyenv): comm follows the link.
 ln -s "$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')" "$dir/wineserver64"
 "$dir/wineserver64" -c 'while True: pass' & busy=$!
