@@ -19,6 +19,10 @@ if [ "$named" != "$busy" ]; then
   exit 1
 fi
 echo "named the spinning stand-in $busy, not the sleeping $idle"
+# The first stand-ins go before the second part: a spinner beside it would
+# halve its share of a core on a machine of one or two.
+kill $busy $idle 2>/dev/null || true
+wait $busy $idle 2>/dev/null || true
 
 # Wine's server works in /tmp/wine-XXXXXX/server-DEV-INODE of the prefix folder.
 mkdir "$dir/prefix"
