@@ -33,21 +33,6 @@ std::string PlantedListing(const std::string& installPath) {
            "\r\n\r\n";
 }
 
-// The parameters of every command run while the object lives.
-class CommandLog {
-public:
-    CommandLog() { SetCommandObserver(&CommandLog::Record, this); }
-    ~CommandLog() { SetCommandObserver(nullptr, nullptr); }
-    CommandLog(const CommandLog&) = delete;
-    CommandLog& operator=(const CommandLog&) = delete;
-    std::vector<std::string> parameters;
-
-private:
-    static void Record(void* self, const CommandRecord& record) {
-        static_cast<CommandLog*>(self)->parameters.push_back(Narrow(record.parameters, CP_ACP));
-    }
-};
-
 // ListingHolder.exe holding a file open without delete sharing until the
 // object goes.
 class HeldOpen {
@@ -195,8 +180,8 @@ TEST(FreshListing, ListingHeldOpenByAnotherProgramIsNeverRead) {
             EXPECT_FALSE(LocalExists(kListing));
         }
     }
-    EXPECT_FALSE(commands.parameters.empty());
-    for (const std::string& parameters : commands.parameters) {
+    EXPECT_FALSE(commands.parameters().empty());
+    for (const std::string& parameters : commands.parameters()) {
         EXPECT_EQ(parameters.find(plantedPath), std::string::npos) << parameters;
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseTest.h"
+#include "RunCommand.h"
 #include "TestSupport.h"
 
 namespace rigdiag_testing {
@@ -126,6 +127,28 @@ private:
     RunHarness& harness_;
     bool result_;
     std::string line_;
+};
+
+// The commands that RunCommand was given while it lives, so that a test whose
+// tool prints nothing under Wine is still held to its exact command line.
+class CommandLog {
+public:
+    CommandLog() { SetCommandObserver(&CommandLog::Record, this); }
+    ~CommandLog() { SetCommandObserver(nullptr, nullptr); }
+    CommandLog(const CommandLog&) = delete;
+    CommandLog& operator=(const CommandLog&) = delete;
+    std::vector<std::string> parameters() const {
+        std::vector<std::string> texts;
+        for (const CommandRecord& r : records_) texts.push_back(testing_support::Narrow(r.parameters, CP_ACP));
+        return texts;
+    }
+    const std::vector<CommandRecord>& records() const { return records_; }
+
+private:
+    static void Record(void* self, const CommandRecord& record) {
+        static_cast<CommandLog*>(self)->records_.push_back(record);
+    }
+    std::vector<CommandRecord> records_;
 };
 
 }  // namespace rigdiag_testing

@@ -21,28 +21,6 @@ using namespace rigdiag_testing;
 
 namespace {
 
-// The commands that RunCommand was given while it lives, so that a test whose
-// tool prints nothing under Wine is still held to its exact command line.
-class CommandLog {
-public:
-    CommandLog() { SetCommandObserver(&CommandLog::Record, this); }
-    ~CommandLog() { SetCommandObserver(nullptr, nullptr); }
-    CommandLog(const CommandLog&) = delete;
-    CommandLog& operator=(const CommandLog&) = delete;
-    std::vector<std::string> parameters() const {
-        std::vector<std::string> texts;
-        for (const CommandRecord& r : records_) texts.push_back(Narrow(r.parameters, CP_ACP));
-        return texts;
-    }
-    const std::vector<CommandRecord>& records() const { return records_; }
-
-private:
-    static void Record(void* self, const CommandRecord& record) {
-        static_cast<CommandLog*>(self)->records_.push_back(record);
-    }
-    std::vector<CommandRecord> records_;
-};
-
 const char kSection14[] = " /C echo -------------- >> report.txt & echo ";
 const char kEnd14[] = " >> report.txt & echo -------------- >> report.txt";
 
