@@ -5,7 +5,9 @@ Debian's wineserver64 10.0 now and then spins without a system call, and every
 program of its prefix waits on it. A healthy server sleeps in epoll between
 requests, so it makes voluntary context switches; a looping one makes none
 while it burns CPU time. A server that has run in user space at MIN_SHARE of a
-CPU or more, without one voluntary switch, for SECONDS in a row is ended.
+CPU or more, without one voluntary switch, for SECONDS in a row is ended, and
+with it the Wine programs of its prefix: they would wait on their lost server
+until their tests time out, and fail at once instead.
 
   wineserver-watch.py watch SECONDS MARKDIR PREFIX...   (the bed's watchdog)
   wineserver-watch.py check SECONDS PID...              (prints looping pids)
@@ -85,6 +87,42 @@ def server_pids(prefix):
     return pids
 
 
+def same_file(a, b):
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
+def clients(prefix):
+    """The Wine programs of prefix other than its servers: processes run by a
+    wine loader (wine, wine64, wine-preloader...) whose WINEPREFIX is prefix."""
+    keep = set()
+    pid = os.getpid()
+    while pid > 1:  # never this watchdog or what started it
+        keep.add(pid)
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            break
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) in keep:
+            continue
+        try:
+            exe = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+            if not exe.startswith("wine") or exe.startswith("wineserver"):
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = [v for v in f.read().split(b"\0") if v.startswith(b"WINEPREFIX=")]
+        except OSError:
+            continue
+        if env and same_file(os.fsdecode(env[0][len(b"WINEPREFIX="):]), prefix):
+            found.append(int(pid))
+    return found
+
+
 def watch(seconds, markdir, prefixes):
     detector = Detector(seconds)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
@@ -93,10 +131,15 @@ def watch(seconds, markdir, prefixes):
             for prefix in prefixes:
                 for pid in detector.update(server_pids(prefix)):
                     print(f"==> wineserver of {prefix} looped (Wine 10.0 fault, "
-                          "docs/Wine-releases.md): ended; the tests that were "
-                          "running are run once more", file=sys.stderr, flush=True)
+                          "docs/Wine-releases.md): ended with the programs of "
+                          "the prefix; the tests that failed are run once more", file=sys.stderr, flush=True)
                     os.kill(pid, signal.SIGKILL)
                     detector.spinning[pid] = 0.0
+                    for client in clients(prefix):
+                        try:
+                            os.kill(client, signal.SIGKILL)
+                        except OSError:
+                            pass
                     with open(os.path.join(markdir, os.path.basename(prefix) + ".looped"), "a"):
                         pass
             time.sleep(1)
