@@ -96,7 +96,9 @@ def same_file(a, b):
 
 def clients(prefix):
     """The Wine programs of prefix other than its servers: processes run by a
-    wine loader (wine, wine64, wine-preloader...) whose WINEPREFIX is prefix."""
+    wine loader (wine, wine64, wine-preloader...) whose WINEPREFIX is prefix.
+    Each WINEPREFIX is looked up in its process's own root: suites in roots
+    beside this one name their prefixes with the same text."""
     keep = set()
     pid = os.getpid()
     while pid > 1:  # never this watchdog or what started it
@@ -118,7 +120,8 @@ def clients(prefix):
                 env = [v for v in f.read().split(b"\0") if v.startswith(b"WINEPREFIX=")]
         except OSError:
             continue
-        if env and same_file(os.fsdecode(env[0][len(b"WINEPREFIX="):]), prefix):
+        path = os.fsdecode(env[0][len(b"WINEPREFIX="):]) if env else ""
+        if path.startswith("/") and same_file(f"/proc/{pid}/root{path}", prefix):
             found.append(int(pid))
     return found
 
