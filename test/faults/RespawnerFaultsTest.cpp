@@ -10,7 +10,7 @@
 using namespace respawner_test;
 using testing_support::ChildProcess;
 using testing_support::FileExists;
-using testing_support::KillProcess;
+using testing_support::OpenRecordedProcess;
 using testing_support::ReadFileBytes;
 
 TEST(RespawnerFaults, EveryRunEndsAsARestartOrAFailedStart) {
@@ -46,7 +46,7 @@ TEST(RespawnerFaults, EveryRunEndsAsARestartOrAFailedStart) {
                 EXPECT_FALSE(FileExists(errorFile)) << where;
             }
             for (const auto& record : bed.RestartedRecords()) {
-                KillProcess(record.pid);
+                OpenRecordedProcess(record).Kill();
                 DeleteFileW(record.file.c_str());
             }
             DeleteFileW(errorFile.c_str());
