@@ -170,9 +170,10 @@ TEST(SummaryCli, TextShowsControlCharactersAsMarks) {
     const std::string line = "[ERROR] patch check failed: connection reset";
     std::size_t at = report.find(line);
     ASSERT_NE(at, std::string::npos);
-    report.insert(at + line.size(), " \x1b]0;owned\x07\x1b[2J");
+    report.insert(at + line.size(), " \x1b]0;owned\x07\x1b[2J \xc2\x9b" "31m");
     WriteFile(dir / "report.txt", report);
     CliResult r = Cli({"--summary", dir / "report.txt"});
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-    EXPECT_NE(r.out.find("connection reset \u241b]#;owned\u2407\u241b[#J"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);  // a C1 control: U+009B is ESC [ to some terminals
+    EXPECT_NE(r.out.find("connection reset \u241b]#;owned\u2407\u241b[#J \\x9B#m"), std::string::npos) << r.out;
 }

@@ -15,6 +15,7 @@
 #include "ReportQueue.h"
 #include "Summary.h"
 #include "SummaryWriters.h"
+#include "Writers.h"
 
 namespace rigsight_reader {
 
@@ -81,10 +82,9 @@ struct SummaryPart {
 // The next name of the paths; a folder entry whose name this system cannot
 // convert is passed over.
 bool NextName(ReportPaths& paths, std::string& name) {
-    bool fromInput = false;  // the queue hands every name on as it comes
     for (;;) {
         try {
-            return paths.Next(name, fromInput);
+            return paths.Next(name);
         } catch (const std::exception&) {
         }
     }
@@ -100,24 +100,18 @@ void SumUp(const SummaryOptions& o, std::istream& in, std::ostream& err, Summary
         JobsOf(o), [&paths](std::string& name) { return NextName(paths, name); },
         [&o](const std::string& name, SummaryPart& part) {
             part.problem.clear();
-            try {
-                part.input = ReadForSummary(name, o.read, part.problem);
-            } catch (const std::exception& e) {  // out of memory on one hostile file ends only its reading
-                part.input = SummaryInput();
-                part.input.kind = SummaryInput::Kind::Unreadable;
-                part.problem = e.what();
-            }
+            part.input = ReadForSummary(name, o.read, part.problem);
         },
         [&](ReportQueue<SummaryPart>::Item& item) {
             SummaryPart& part = item.result;
-            if (!item.failure.empty()) {  // a throw of no std::exception, which the catch above lets by
+            if (!item.failure.empty()) {  // the work threw (out of memory on one hostile file): only its reading ends
                 part.input = SummaryInput();
                 part.input.kind = SummaryInput::Kind::Unreadable;
                 part.problem = item.failure;
             }
             summary.Add(part.input);
             if (!part.problem.empty() && ++told <= kTold) {
-                err << "RigsightReader: " << item.name << ": " << part.problem << '\n';
+                err << "RigsightReader: " << VisibleText(item.name) << ": " << part.problem << '\n';
             }
             return true;
         });

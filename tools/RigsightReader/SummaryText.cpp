@@ -16,21 +16,8 @@ std::string DayText(int day) {
 
 namespace {
 
-// Names come from the reports: control characters are shown as marks, so
-// that a report cannot drive the terminal of whoever reads the summary.
-std::string Visible(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) AppendUtf8(out, c == 0x7F ? 0x2421 : 0x2400 + c);
-        else out.push_back(ch);
-    }
-    return out;
-}
-
 std::string Padded(std::string_view text, std::size_t width) {
-    std::string out = Visible(text);
+    std::string out = VisibleText(text);  // names come from the reports: no terminal controls
     std::size_t chars = 0;
     for (char c : out) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     if (chars < width) out.append(width - chars, ' ');
@@ -59,7 +46,7 @@ void WriteSummaryText(std::ostream& out, const Summary& s) {
     out << "Windows\n";
     for (const Summary::WindowsRow& w : s.Windows()) {
         std::string bits = w.bits ? std::to_string(*w.bits) + "-bit" : std::string("?-bit");
-        out << "  " << w.reports << "  " << bits << ", " << Visible(w.version) << '\n';
+        out << "  " << w.reports << "  " << bits << ", " << VisibleText(w.version) << '\n';
     }
     out << "Antivirus (reports, off, out of date)\n";
     for (const auto& [name, t] : s.Antivirus()) {
@@ -69,7 +56,7 @@ void WriteSummaryText(std::ostream& out, const Summary& s) {
     out << "Tool versions\n";
     for (const auto& [version, n] : s.ToolVersions()) out << "  " << Padded(version, 10) << ' ' << n << '\n';
     out << "Log error lines (the ten most frequent, timestamps dropped, numbers as #)\n";
-    for (const auto& [line, n] : s.LogErrors()) out << "  " << n << "  " << Visible(line) << '\n';
+    for (const auto& [line, n] : s.LogErrors()) out << "  " << n << "  " << VisibleText(line) << '\n';
     out << "Days (reports, with a fail finding)\n";
     for (const auto& [day, t] : s.Days()) {
         out << "  " << (day == 0 ? std::string("no date   ") : DayText(day)) << "  " << t->reports << ", fail "

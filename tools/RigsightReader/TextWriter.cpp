@@ -13,7 +13,7 @@ std::string VisibleText(std::string_view text) {
         auto c = static_cast<unsigned char>(text[i]);
         if ((c < 0x20 && c != '\t') || c == 0x7F) {
             AppendUtf8(out, c == 0x7F ? 0x2421 : 0x2400 + c);  // the control pictures, ␡ for DEL
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        } else if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
             char hex[8];  // a C1 control (U+0080..U+009F): a terminal may take U+009B for ESC [
             static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[++i])));
             out += hex;
