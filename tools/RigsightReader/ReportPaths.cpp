@@ -1,6 +1,6 @@
 // Folders are walked with std::filesystem, the same code on Linux, mingw and
-// MSVC. Errors inside a folder (no permission, a link loop) skip what cannot
-// be listed rather than end the walk.
+// MSVC. A folder inside that may not be read is skipped; links to folders
+// are not followed. Any other error while listing ends that folder's walk.
 #include "ReportPaths.h"
 
 #include <system_error>
@@ -52,23 +52,19 @@ void ReportPaths::Open(const std::string& path, std::string& name, bool& found) 
     found = true;
 }
 
-bool ReportPaths::Next(std::string& name, bool& fromInput) {
-    fromInput = false;
+bool ReportPaths::Next(std::string& name) {
     for (;;) {
         if (folder_ != nullptr && NextInFolder(name)) return true;
         std::string path;
-        if (reading_input_) {
-            if (!std::getline(in_, path)) {
-                reading_input_ = false;
+        if (input_ != nullptr) {
+            if (!input_->Next(path)) {
+                input_.reset();
                 continue;
             }
-            if (!path.empty() && path.back() == '\r') path.pop_back();
-            if (path.empty()) continue;
-            fromInput = true;
         } else if (nextPath_ < paths_.size()) {
             path = paths_[nextPath_++];
             if (path == "-") {
-                reading_input_ = true;
+                input_ = std::make_unique<ReportNames>(std::vector<std::string>(), &in_);
                 continue;
             }
         } else {

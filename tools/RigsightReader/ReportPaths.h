@@ -2,7 +2,8 @@
 // The names of the reports that PATH arguments stand for, one at a time: a
 // file as it is named, a folder as every *.txt below it (any depth, any
 // letter case of the ending), "-" as the names on standard input, one a
-// line (each of them again a file or a folder).
+// line (each of them again a file or a folder, read as ReportNames reads
+// them: a line bounded in length).
 
 #include <filesystem>
 #include <istream>
@@ -10,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "ReportQueue.h"
+
 namespace rigsight_reader {
 
 class ReportPaths {
 public:
     ReportPaths(std::vector<std::string> paths, std::istream& in) : paths_(std::move(paths)), in_(in) {}
 
-    // The next name; false once there are none. fromInput says that it came
-    // straight from standard input (so that a caller does not wait for more).
-    bool Next(std::string& name, bool& fromInput);
+    // The next name; false once there are none.
+    bool Next(std::string& name);
 
 private:
     bool NextInFolder(std::string& name);
@@ -27,7 +29,7 @@ private:
     std::vector<std::string> paths_;
     std::size_t nextPath_ = 0;
     std::istream& in_;
-    bool reading_input_ = false;
+    std::unique_ptr<ReportNames> input_;  // while the lines of standard input are read
     std::unique_ptr<std::filesystem::recursive_directory_iterator> folder_;
 };
 
