@@ -62,6 +62,35 @@ TEST(ReportQueue, ResultsInTheOrderOfTheNamesWithTheRingBounded) {
     }
 }
 
+// The ring at its smallest: one to three slots still take every name in
+// order (a full ring waits for room, never for a quarter of no slots), and
+// no jobs at all means one worker.
+TEST(ReportQueue, TheSmallestRingsAndNoJobs) {
+    for (std::size_t slots : {1u, 2u, 3u}) {
+        std::vector<std::string> names(slots), emitted;
+        int next = 0;
+        SlotRing::Steps steps;
+        steps.fill = [&](std::size_t slot) {
+            if (next == 100) return false;
+            names[slot] = std::to_string(next++);
+            return true;
+        };
+        steps.work = [](std::size_t) {};
+        steps.emit = [&](std::size_t slot) {
+            emitted.push_back(names[slot]);
+            return true;
+        };
+        SlotRing::Run(2, slots, steps);
+        ASSERT_EQ(emitted.size(), 100u) << slots << " slots";
+        for (int n = 0; n < 100; ++n) ASSERT_EQ(emitted[n], std::to_string(n)) << slots << " slots";
+    }
+    std::atomic<int> given{0};
+    int handed = 0;
+    Queue::Run(0, Numbers(10, given), [](const std::string& name, std::string& result) { result = name; },
+               [&](Queue::Item& item) { return item.result == std::to_string(handed++); });
+    EXPECT_EQ(handed, 10);
+}
+
 TEST(ReportQueue, ANameWhoseWorkThrowsIsHandedOnInItsPlace) {
     std::atomic<int> given{0};
     std::vector<std::string> failures;

@@ -18,7 +18,7 @@ namespace {
 class Ring {
 public:
     Ring(unsigned jobs, std::size_t size, const SlotRing::Steps& steps)
-        : jobs_(jobs), size_(size), steps_(steps), done_(size, 0) {}
+        : jobs_(jobs), size_(size), refill_(size - std::max<std::size_t>(1, size / 4)), steps_(steps), done_(size, 0) {}
 
     // On the calling thread: each name is handed over as soon as it is read.
     // A full ring waits until a quarter of it is free, so that the feeder is
@@ -28,7 +28,7 @@ public:
         while (!stop_) {
             if (fed_ - emitted_ == size_) {
                 feederWaits_ = true;
-                room_.wait(guard, [this] { return stop_ || fed_ - emitted_ <= size_ - size_ / 4; });
+                room_.wait(guard, [this] { return stop_ || fed_ - emitted_ <= refill_; });
                 feederWaits_ = false;
                 continue;
             }
@@ -97,7 +97,7 @@ private:
             if (!more) Halt();
             for (std::size_t n = emitted_; n < until; ++n) done_[n % size_] = 0;
             emitted_ = until;
-            if (feederWaits_ && fed_ - emitted_ <= size_ - size_ / 4) room_.notify_one();
+            if (feederWaits_ && fed_ - emitted_ <= refill_) room_.notify_one();
         }
         emitting_ = false;
     }
@@ -123,6 +123,7 @@ private:
 
     const unsigned jobs_;
     const std::size_t size_;
+    const std::size_t refill_;  // the feeder goes on at this many in the ring: at least one slot free
     const SlotRing::Steps& steps_;
 
     std::mutex lock_;  // guards what follows

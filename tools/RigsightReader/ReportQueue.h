@@ -6,6 +6,7 @@
 // bounded ring, and the results leave the ring in the order of the names, so
 // memory stays bounded for any number of names.
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -56,6 +57,7 @@ public:
     // each item to emit in the order of the names. A name whose work throws
     // is handed on in its place with its failure; it never ends the run.
     static void Run(unsigned jobs, const Source& next, const Work& work, const Emit& emit) {
+        jobs = std::max(1u, jobs);
         std::vector<Item> items(static_cast<std::size_t>(jobs) * kSlotsPerJob);
         SlotRing::Steps steps;
         steps.fill = [&](std::size_t slot) { return next(items[slot].name); };
