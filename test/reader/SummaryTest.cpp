@@ -221,15 +221,6 @@ TEST(Summary, QuantilesAreExactFromTheHistogram) {
     h.Add(100000);
     EXPECT_EQ(h.Quantile(50), MsHistogram::kTop);  // the top bin stands for kTop and more
     EXPECT_EQ(h.Quantile(1), 0);
-    // Merged halves give the quantiles of the whole.
-    MsHistogram a, b, whole;
-    for (int i = 0; i < 500; ++i) {
-        (i % 2 == 0 ? a : b).Add(i);
-        whole.Add(i);
-    }
-    a.Merge(b);
-    EXPECT_EQ(a.Quantile(50), whole.Quantile(50));
-    EXPECT_EQ(a.Quantile(95), whole.Quantile(95));
 }
 
 // Hostile input: every report with names never seen before.
@@ -273,46 +264,3 @@ TEST(Summary, NamesStayBoundedWhateverComesIn) {
     EXPECT_EQ(days.back().first, 20000101 + (4999 % 28) + 100 * (4999 / 28 % 12) + 10000 * (4999 / 336));
 }
 
-// Aggregates of parts joined give what one aggregate of all gives.
-TEST(Summary, MergedPartsEqualTheWhole) {
-    std::vector<SummaryInput> inputs;
-    for (int i = 0; i < 400; ++i) {
-        SummaryInput in = Report(i % 7 == 0 ? 0 : 20260101 + i % 400 / 20 * 100 % 1200 + i % 28);
-        in.anyFail = i % 3 == 0;
-        in.rules = {{i % 3 == 0 ? "host-unreachable" : "uac-off", i % 3 == 0 ? SummaryLevel::Fail : SummaryLevel::Info}};
-        in.hosts = {Host("h" + std::to_string(i % 5), i % 3 == 0, i % 4 == 0, i % 300)};
-        in.logErrorLines = {"ERROR " + std::to_string(i) + " of " + std::string(1, static_cast<char>('a' + i % 11))};
-        if (i % 9 == 0) in.kind = SummaryInput::Kind::Unreadable;
-        inputs.push_back(in);
-    }
-    Summary whole;
-    std::vector<Summary> parts(3);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        whole.Add(inputs[i]);
-        parts[i % 3].Add(inputs[i]);
-    }
-    parts[0].Merge(parts[1]);
-    parts[0].Merge(parts[2]);
-    const Summary& joined = parts[0];
-    EXPECT_EQ(joined.reports(), whole.reports());
-    EXPECT_EQ(joined.unreadable(), whole.unreadable());
-    ASSERT_EQ(joined.Hosts().size(), whole.Hosts().size());
-    for (std::size_t i = 0; i < whole.Hosts().size(); ++i) {
-        const HostTally& a = *joined.Hosts()[i].second;
-        const HostTally& b = *whole.Hosts()[i].second;
-        EXPECT_EQ(joined.Hosts()[i].first, whole.Hosts()[i].first);
-        EXPECT_EQ(a.reports, b.reports);
-        EXPECT_EQ(a.unreachable, b.unreachable);
-        EXPECT_EQ(a.avgMs.Quantile(50), b.avgMs.Quantile(50));
-        EXPECT_EQ(a.avgMs.Quantile(95), b.avgMs.Quantile(95));
-    }
-    EXPECT_EQ(joined.LogErrors(), whole.LogErrors());
-    auto jd = joined.Days(), wd = whole.Days();
-    ASSERT_EQ(jd.size(), wd.size());
-    for (std::size_t i = 0; i < wd.size(); ++i) {
-        EXPECT_EQ(jd[i].first, wd[i].first);
-        EXPECT_EQ(jd[i].second->reports, wd[i].second->reports);
-        EXPECT_EQ(jd[i].second->fail, wd[i].second->fail);
-        EXPECT_EQ(jd[i].second->rules, wd[i].second->rules);
-    }
-}

@@ -91,13 +91,6 @@ void MsHistogram::Add(std::int64_t ms) {
     ++count_;
 }
 
-void MsHistogram::Merge(const MsHistogram& other) {
-    if (other.bins_.empty()) return;
-    if (bins_.empty()) bins_.assign(kTop + 1, 0);
-    for (std::size_t i = 0; i < bins_.size(); ++i) bins_[i] += other.bins_[i];
-    count_ += other.count_;
-}
-
 std::optional<std::int64_t> MsHistogram::Quantile(int percent) const {
     if (count_ == 0) return std::nullopt;
     std::int64_t rank = std::max<std::int64_t>(1, (percent * count_ + 99) / 100);
@@ -229,102 +222,6 @@ void Summary::TrimDays() {
         beyond_.days += days_.begin()->second.reports;
         days_.erase(days_.begin());
     }
-}
-
-void Summary::AddDay(int date, const DayTally& tally) {
-    DayTally* day = &noDay_;
-    if (date != 0) {
-        auto it = days_.find(date);
-        if (it != days_.end()) {
-            day = &it->second;
-        } else if (days_.size() >= SummaryCaps::kDays && date < days_.begin()->first) {
-            beyond_.days += tally.reports;
-            return;
-        } else {
-            day = &days_[date];
-        }
-    }
-    day->reports += tally.reports;
-    day->fail += tally.fail;
-    for (const auto& [rule, n] : tally.rules) {
-        if (rules_.count(rule) != 0) day->rules[rule] += n;
-    }
-    for (const auto& [host, h] : tally.hosts) {
-        if (hosts_.count(host) == 0) continue;
-        HostDayTally& d = day->hosts[host];
-        d.reports += h.reports;
-        d.unreachable += h.unreachable;
-        d.lossy += h.lossy;
-    }
-    TrimDays();
-}
-
-void Summary::Merge(const Summary& other) {
-    reports_ += other.reports_;
-    unreadable_ += other.unreadable_;
-    notReports_ += other.notReports_;
-    failReports_ += other.failReports_;
-    beyond_.rules += other.beyond_.rules;
-    beyond_.hosts += other.beyond_.hosts;
-    beyond_.windows += other.beyond_.windows;
-    beyond_.antivirus += other.beyond_.antivirus;
-    beyond_.toolVersions += other.beyond_.toolVersions;
-    beyond_.logErrors += other.beyond_.logErrors;
-    beyond_.days += other.beyond_.days;
-    // A name that does not fit here goes beyond the cap with all its reports.
-    for (const auto& [rule, r] : other.rules_) {
-        std::int64_t lost = 0;
-        RuleTally* t = Slot(rules_, rule, SummaryCaps::kRules, lost);
-        if (t == nullptr) {
-            beyond_.rules += r.reports;
-            continue;
-        }
-        t->reports += r.reports;
-        t->fail += r.fail;
-        t->warn += r.warn;
-        t->info += r.info;
-    }
-    for (const auto& [host, h] : other.hosts_) {
-        std::int64_t lost = 0;
-        HostTally* t = Slot(hosts_, host, SummaryCaps::kHosts, lost);
-        if (t == nullptr) {
-            beyond_.hosts += h.reports;
-            continue;
-        }
-        t->reports += h.reports;
-        t->unreachable += h.unreachable;
-        t->lossy += h.lossy;
-        t->avgMs.Merge(h.avgMs);
-    }
-    for (const auto& [key, n] : other.windows_) {
-        auto it = windows_.find(key);
-        if (it != windows_.end()) it->second += n;
-        else if (windows_.size() < SummaryCaps::kWindows) windows_[key] = n;
-        else beyond_.windows += n;
-    }
-    for (const auto& [name, a] : other.antivirus_) {
-        std::int64_t lost = 0;
-        AntivirusTally* t = Slot(antivirus_, name, SummaryCaps::kAntivirus, lost);
-        if (t == nullptr) {
-            beyond_.antivirus += a.reports;
-            continue;
-        }
-        t->reports += a.reports;
-        t->off += a.off;
-        t->outdated += a.outdated;
-    }
-    auto mergeCounts = [](auto& mine, const auto& theirs, std::size_t cap, std::int64_t& beyond) {
-        for (const auto& [key, n] : theirs) {
-            std::int64_t lost = 0;
-            std::int64_t* t = Slot(mine, key, cap, lost);
-            if (t == nullptr) beyond += n;
-            else *t += n;
-        }
-    };
-    mergeCounts(toolVersions_, other.toolVersions_, SummaryCaps::kToolVersions, beyond_.toolVersions);
-    mergeCounts(logErrors_, other.logErrors_, SummaryCaps::kLogLines, beyond_.logErrors);
-    for (const auto& [date, tally] : other.days_) AddDay(date, tally);
-    AddDay(0, other.noDay_);
 }
 
 std::vector<std::pair<std::string, RuleTally>> Summary::Rules() const {

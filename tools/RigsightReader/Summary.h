@@ -61,7 +61,6 @@ class MsHistogram {
 public:
     static constexpr int kTop = 4096;
     void Add(std::int64_t ms);
-    void Merge(const MsHistogram& other);
     std::int64_t count() const { return count_; }
     // The smallest value with at least ceil(percent / 100 * count) values at
     // or below it; empty when there are none.
@@ -105,8 +104,6 @@ struct BeyondCaps {
 class Summary {
 public:
     void Add(const SummaryInput& input);
-    // Adds another aggregate (of other reports) to this one.
-    void Merge(const Summary& other);
 
     std::int64_t reports() const { return reports_; }
     std::int64_t unreadable() const { return unreadable_; }
@@ -130,7 +127,6 @@ public:
     std::vector<std::pair<int, const DayTally*>> Days() const;
 
 private:
-    void AddDay(int day, const DayTally& tally);
     void TrimDays();
 
     std::int64_t reports_ = 0, unreadable_ = 0, notReports_ = 0, failReports_ = 0;
