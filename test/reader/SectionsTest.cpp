@@ -107,6 +107,30 @@ TEST(Sections, InstallPathCountsCharacters) {
 
 // The DirectX report's keys in English, German and French (either
 // apostrophe), and every display adapter it lists.
+// The reason of a reply that is no echo reply is what follows the address,
+// an IPv6 address with its colons included.
+TEST(Sections, ReplyReasonFollowsTheAddress) {
+    const std::string en = "Pinging h [203.0.113.1] with 32 bytes of data:";
+    const std::string enStats = "    Packets: Sent = 1, Received = 1, Lost = 0 (0% loss),";
+    const struct {
+        std::string target, reply, statistics, reason;
+    } cases[] = {
+        {en, "Reply from 192.168.0.1: Destination host unreachable.", enStats, "Destination host unreachable."},
+        {en, "Reply from 2001:db8::1: Destination host unreachable.", enStats, "Destination host unreachable."},
+        {en, "Reply from fe80::1%12: TTL expired in transit.", enStats, "TTL expired in transit."},
+        // French, in the console's code page 850 (\x82 is \u00e9, \x88 \u00ea, \x93 \u00f4, \x87 \u00e7)
+        {"Envoi d'une requ\x88te 'Ping'  h [203.0.113.1] avec 32 octets de donn\x82" "es :",
+         "R\x82ponse de 2001:db8::1 : H\x93" "te de destination inaccessible.",
+         "    Paquets : envoy\x82" "s = 1, re\x87" "us = 1, perdus = 0 (perte 0%),", "H\u00f4te de destination inaccessible."},
+    };
+    for (const auto& c : cases) {
+        rigsight_reader::Triage t =
+            Read(Section(14, "PING RESULTS", {"pinging: h  ", c.target, c.reply, "", c.statistics}));
+        ASSERT_EQ(t.facts.hosts.size(), 1u) << c.reply;
+        EXPECT_EQ(t.facts.hosts[0].otherReply, c.reason) << c.reply;
+    }
+}
+
 TEST(Sections, DxDiagKeysAndAdapters) {
     struct Case {
         const char* name;

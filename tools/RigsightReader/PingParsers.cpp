@@ -194,7 +194,11 @@ private:
     // that is no echo reply gives a reason ("Destination host unreachable",
     // "TTL expired in transit"), and ping counts it as received all the same.
     static void CountReply(PingHost& h, std::string_view t) {
-        std::size_t colon = t.find(':', t.find_first_of("0123456789"));
+        // The reason follows the address's colon and a blank ("Reply from
+        // 2001:db8::1: Destination..."; French "de 10.0.0.1 : Hôte...").
+        std::size_t digit = t.find_first_of("0123456789");
+        std::size_t colon = t.find(": ", digit);
+        if (colon == std::string_view::npos) colon = t.find(':', digit);
         // "bytes=32 time=31ms TTL=54", "time<1ms": the reasons hold neither.
         bool echo = t.find_first_of("=<") != std::string_view::npos;
         if (echo) {
