@@ -113,8 +113,8 @@ std::string WriteCopy(Redactor& redactor, const std::string& report, const std::
 }  // namespace
 
 bool IsRedactCommand(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a) { return a == "--redact" || a == "--redact-key"; });
+    auto end = std::find(args.begin(), args.end(), "--");  // after it every argument is a report's name
+    return std::any_of(args.begin(), end, [](const std::string& a) { return a == "--redact" || a == "--redact-key"; });
 }
 
 int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
