@@ -87,6 +87,8 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     std::string original = Fixture("personal/en-personal.txt");
     WriteFile(input, original);
     WriteFile(dir / "letter.txt", "Dear support,\r\nit does not start.\r\n");
+    std::string tempNamed = dir / "w.redact.tmp";  // the name the copy of "w" is first written to
+    WriteFile(tempNamed, original);
     std::filesystem::create_directory(dir / "folder");
     struct Case {
         const char* what;
@@ -95,6 +97,10 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     } cases[] = {
         {"the input itself", {"--redact", input, input}, "would overwrite the report itself"},
         {"the input by another name", {"--redact", dir.path() + "/./report.txt", input}, "would overwrite"},
+        {"the input as the copy's temporary file", {"--redact", dir / "w", tempNamed}, "temporary file"},
+        {"the input as the temporary file by another name",
+         {"--redact", dir.path() + "/./w", tempNamed},
+         "would overwrite the report itself"},
         {"no copy named", {input, "--redact"}, "--redact needs the name of the copy"},
         {"no report", {"--redact", dir / "x.txt"}, "no report named"},
         {"two reports", {"--redact", dir / "x.txt", input, input}, "takes one report"},
@@ -113,6 +119,8 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
         EXPECT_EQ(r.out, "") << c.what;
     }
     EXPECT_EQ(ReadFile(input), original);
+    EXPECT_EQ(ReadFile(tempNamed), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "w"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.redact.tmp"));
