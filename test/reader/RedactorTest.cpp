@@ -342,6 +342,36 @@ TEST(Redactor, WhatStays) {
     }
 }
 
+// UAC and VERSION keep only the lines the tool writes there; any other line
+// (text appended after VERSION, the last section) is redacted as elsewhere.
+TEST(Redactor, UacAndVersionKeepOnlyTheToolsOwnLines) {
+    struct Case {
+        const char* line;
+        const char* copy;
+    } cases[] = {
+        {"Machine name: GAMER-PC", "Machine name: PC1"},
+        {"Machine Id: {8B1E2D3C-4F5A-6B7C-8D9E-0F1A2B3C4D5E}", "Machine Id: {MACHINE-ID-1}"},
+        {"cache C:\\Users\\jkowalski\\AppData", "cache C:\\Users\\USER1\\AppData"},
+        {"IPv4 Address. . . : 192.168.1.23", "IPv4 Address. . . : 198.51.100.1"},
+        {"Physical Address. . . : 00-1B-21-3A-4F-5C", "Physical Address. . . : 00-00-5E-00-53-00"},
+        {"1.5 192.168.1.23", "1.5 198.51.100.1"},
+        {"UAC is ENABLED, 192.168.1.23", "UAC is ENABLED, 198.51.100.1"},
+    };
+    const std::vector<std::string> uac[] = {{"UAC is ENABLED "},
+                                            {"UAC is DISABLED, Value could not be retreived "},
+                                            {"UAC is DIABLED, Registry value is 0 "}};
+    for (const Case& c : cases) {
+        for (const auto& state : uac) {
+            std::vector<std::string> uacWith = state, uacCopy = state;
+            uacWith.emplace_back(c.line);
+            uacCopy.emplace_back(c.copy);
+            std::string report = Section(14, "UAC RESULTS", uacWith) + Section(7, "VERSION", {"1.5", c.line});
+            std::string expected = Section(14, "UAC RESULTS", uacCopy) + Section(7, "VERSION", {"1.5", c.copy});
+            EXPECT_EQ(RedactBytes(report, RedactOptions()), expected) << c.line;
+        }
+    }
+}
+
 // A replacement never changes how the reader splits the copy into lines:
 // an 8-bit line followed by a NUL byte stays an 8-bit line; and a longer
 // address in a later line must not move a "\n\0" to an even offset from an

@@ -215,18 +215,18 @@ bool UserNameKey(const std::string& key) {
 }
 
 // The addresses and MACs of a line, and the fields replaced in place.
-void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
+void ScanLine(const Decoded& d, std::vector<Span>& spans) {
     const std::string& t = d.text;
     std::string key;
     std::size_t vb = 0, ve = 0;
     bool keyed = KeyValue(d, key, vb, ve);
     PersonalKind fieldKind = PersonalKind::UserName;
-    if (keyed && vb < ve && section != SectionId::Version && FieldKind(key, fieldKind)) {
+    if (keyed && vb < ve && FieldKind(key, fieldKind)) {
         spans.push_back(Span{vb, ve, fieldKind, std::string(d.folded, vb, ve - vb)});
         return;
     }
     // Version numbers look like addresses: "Driver Version: 1.0.0.1".
-    bool versionLine = section == SectionId::Version || (keyed && key.find("version") != std::string::npos) ||
+    bool versionLine = (keyed && key.find("version") != std::string::npos) ||
                        d.folded.find("version=") != std::string::npos;
     for (std::size_t i = 0; i < t.size();) {
         char c = t[i];
