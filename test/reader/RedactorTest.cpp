@@ -318,6 +318,10 @@ TEST(Redactor, WhatStays) {
         const char* copy;
     } cases[] = {
         {"Driver Version: 1.0.0.1", "Driver Version: 1.0.0.1"},
+        // Only the value right after a version key is a version number.
+        {"Driver Version: 1.0.0.1 from 192.168.1.5", "Driver Version: 1.0.0.1 from 198.51.100.1"},
+        {"x ver=1 version=2 peer 91.12.18.52", "x ver=1 version=2 peer 203.0.113.1"},
+        {"agent version=\"10.1.2.3\" peer 10.1.2.4", "agent version=\"10.1.2.3\" peer 198.51.100.1"},
         {"   Subnet Mask . . . : 255.255.255.0", "   Subnet Mask . . . : 255.255.255.0"},
         {"  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING", "  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING"},
         {"  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353",

@@ -225,9 +225,16 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
         spans.push_back(Span{vb, ve, fieldKind, std::string(d.folded, vb, ve - vb)});
         return;
     }
-    // Version numbers look like addresses: "Driver Version: 1.0.0.1".
-    bool versionLine = (keyed && key.find("version") != std::string::npos) ||
-                       d.folded.find("version=") != std::string::npos;
+    // Version numbers look like addresses: "Driver Version: 1.0.0.1",
+    // "version=1.0.0.1". Only the value right after such a key is one; any
+    // other address on the line is still an address.
+    std::vector<std::size_t> versionAt;
+    if (keyed && key.find("version") != std::string::npos) versionAt.push_back(vb);
+    for (std::size_t at = d.folded.find("version="); at != std::string::npos; at = d.folded.find("version=", at + 1)) {
+        std::size_t v = at + 8;
+        if (v < t.size() && (t[v] == '"' || t[v] == '\'')) ++v;
+        versionAt.push_back(v);
+    }
     for (std::size_t i = 0; i < t.size();) {
         char c = t[i];
         char prev = i > 0 ? t[i - 1] : ' ';
@@ -308,7 +315,8 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
             std::array<std::uint8_t, 4> v4{};
             std::size_t end = 0;
             if (ParseIpv4At(t, i, end, v4)) {
-                if (!versionLine && !KeepIpv4(v4)) {
+                bool version = std::find(versionAt.begin(), versionAt.end(), i) != versionAt.end();
+                if (!version && !KeepIpv4(v4)) {
                     spans.push_back(Span{i, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4)});
                 }
                 i = end;
