@@ -332,6 +332,11 @@ TEST(Redactor, WhatStays) {
         {"mapped ::ffff:192.168.5.5, hop 192.168.5.5.", "mapped ::ffff:198.51.100.1, hop 198.51.100.1."},
         {"Tunnel 00-00-00-00-00-00-00-E0", "Tunnel 00-00-00-00-00-00-00-E0"},
         {"MAC aa:bb:cc:dd:ee:ff in a log", "MAC 00-00-5E-00-53-00 in a log"},
+        // Right after a label's colon.
+        {"MAC:00-1B-21-3A-4F-5C", "MAC:00-00-5E-00-53-00"},
+        {"addr:2a02:8108:1:2::3344 x", "addr:2001:db8:1::1 x"},
+        {"peer:fe80::1c2d and host:192.168.1.5", "peer:2001:db8::1 and host:198.51.100.1"},
+        {"at:12:30:45, fe80::1c2d:3e4f:5a6b:7c8d:1:2::3", "at:12:30:45, fe80::1c2d:3e4f:5a6b:7c8d:1:2::3"},
         {"January, Jan, jan.old, C:\\Users\\Jan\\x", "January, USER1, USER1.old, C:\\Users\\USER1\\x"},
         {"Tree Listing test failed! ", "Tree Listing test failed! "},
         {"C:\\Users\\Public\\Documents", "C:\\Users\\Public\\Documents"},

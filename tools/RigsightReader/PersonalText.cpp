@@ -243,7 +243,8 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
             continue;
         }
         // A run of hex pairs joined by '-' or ':': a MAC, or a DUID holding one.
-        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != ':' && prev != '.') {
+        // A colon may stand before one written with '-' ("MAC:00-1B-21-3A-4F-5C").
+        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
             std::size_t at = i, groups = 0;
             char sep = 0;
             while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) && (at + 2 == t.size() || !IsHex(t[at + 2]))) {
@@ -258,7 +259,7 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
                 }
             }
             bool ends = at == t.size() || !IsAlnum(t[at]);
-            if (groups >= 6 && sep != 0 && ends) {
+            if (groups >= 6 && sep != 0 && ends && (prev != ':' || sep == '-')) {
                 std::size_t macFrom = 0;
                 bool found = false;
                 auto group = [&](std::size_t g) { return std::string_view(t).substr(i + g * 3, 2); };
@@ -287,7 +288,11 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
             }
         }
         // IPv6: a run of hex digits, colons and dots with two colons at least.
-        if (!IsAlnum(prev) && prev != ':' && prev != '.' && prev != '_') {
+        // After a colon only where that colon follows no hex digit or colon
+        // ("addr:2a02:8108::1"): inside an address a colon comes after one.
+        char beforeColon = i > 1 ? t[i - 2] : ' ';
+        bool afterLabel = prev == ':' && !IsHex(beforeColon) && beforeColon != ':';
+        if (!IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
             std::size_t at = i, colons = 0;
             while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) colons += t[at++] == ':';
             std::size_t end = at;
@@ -323,7 +328,11 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
                 continue;
             }
         }
-        while (i < t.size() && (IsHex(t[i]) || t[i] == ':' || t[i] == '.')) ++i;
+        // Past the rest of the run; a lone colon is where the next may start.
+        ++i;
+        if (c == ':') continue;
+        auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
+        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
     }
 }
 
