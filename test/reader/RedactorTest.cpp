@@ -381,6 +381,27 @@ TEST(Redactor, UacAndVersionKeepOnlyTheToolsOwnLines) {
     }
 }
 
+// A user name is learnt from a profile path however its separators are
+// written: one '\' or '/', or runs of them as escaped in JSON.
+TEST(Redactor, ProfilePathsInEveryForm) {
+    struct Case {
+        const char* line;
+        const char* copy;
+    } cases[] = {
+        {R"(C:\Users\jkowalski\AppData)", R"(C:\Users\USER1\AppData)"},
+        {R"({"cache":"C:\\Users\\jkowalski\\AppData"})", R"({"cache":"C:\\Users\\USER1\\AppData"})"},
+        {R"({"cache":"C:\\\\Users\\\\jkowalski"})", R"({"cache":"C:\\\\Users\\\\USER1"})"},
+        {"file:///C:/Users/jkowalski/x.log", "file:///C:/Users/USER1/x.log"},
+        {"C://Users//jkowalski//x", "C://Users//USER1//x"},
+        {R"(C:\\Documents and Settings\\jkowalski\\x)", R"(C:\\Documents and Settings\\USER1\\x)"},
+    };
+    for (const Case& c : cases) {
+        std::string report = Section(19, "LAUNCHER LOG", {c.line, "jkowalski"}) + Section(7, "VERSION", {"1.5"});
+        std::string expected = Section(19, "LAUNCHER LOG", {c.copy, "USER1"}) + Section(7, "VERSION", {"1.5"});
+        EXPECT_EQ(RedactBytes(report, RedactOptions()), expected) << c.line;
+    }
+}
+
 // A replacement never changes how the reader splits the copy into lines:
 // an 8-bit line followed by a NUL byte stays an 8-bit line; and a longer
 // address in a later line must not move a "\n\0" to an even offset from an

@@ -346,13 +346,24 @@ std::string UsableName(std::string_view folded) {
     return std::string(n);
 }
 
-// User names in profile paths: "C:\Users\NAME", "C:\Documents and Settings\NAME".
+// User names in profile paths: "C:\Users\NAME", "C:/Users/NAME",
+// "C:\Documents and Settings\NAME". A run of '\' or '/' is one separator,
+// so that escaped paths ("C:\\Users\\NAME" in JSON) are read too.
 void ProfileNames(const Decoded& d, std::vector<std::string>& names) {
     const std::string& f = d.folded;
-    for (const char* marker : {":\\users\\", ":/users/", ":\\documents and settings\\"}) {
-        std::size_t markerSize = std::string_view(marker).size();
-        for (std::size_t at = f.find(marker); at != std::string::npos; at = f.find(marker, at + 1)) {
-            std::size_t b = at + markerSize, e = b;
+    auto separators = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < f.size() && (f[end] == '\\' || f[end] == '/')) ++end;
+        return end;
+    };
+    for (std::size_t colon = f.find(':'); colon != std::string::npos; colon = f.find(':', colon + 1)) {
+        std::size_t folder = separators(colon + 1);
+        if (folder == colon + 1) continue;
+        for (std::string_view marker : {std::string_view("users"), std::string_view("documents and settings")}) {
+            if (f.compare(folder, marker.size(), marker) != 0) continue;
+            std::size_t b = separators(folder + marker.size());
+            if (b == folder + marker.size()) continue;
+            std::size_t e = b;
             while (e < f.size() && f[e] != '\\' && f[e] != '/' && f[e] != '"' && f[e] != '<' && f[e] != '>' &&
                    f[e] != '|' && f[e] != '\t' && f[e] != '\r' && f[e] != ',' && f[e] != ';' && f[e] != ']' &&
                    f[e] != ')' && f[e] != '\'' && !(f[e] == ' ' && e + 1 < f.size() && f[e + 1] == ' ')) {
