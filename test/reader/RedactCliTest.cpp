@@ -132,6 +132,10 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
         {"two reports", {"--redact", dir / "x.txt", input, input}, "takes one report"},
         {"key without copy", {"--redact-key", "k", input}, "--redact-key needs --redact"},
         {"with --json", {"--redact", dir / "x.txt", "--json", input}, "unknown option with --redact: --json"},
+        {"key after '='", {"--redact", dir / "x.txt", "--redact-key=s3cret", input}, "--redact-key=..."},
+        {"key after '=', alone", {"--redact-key=s3cret", input}, "unknown option --redact-key=..."},
+        {"key after '=', misspelt", {"--redact-keys=s3cret", input}, "unknown option --redact-keys=..."},
+        {"key after '=', with --summary", {"--summary", "--redact-key=s3cret", input}, "--redact-key=..."},
         {"not a report", {"--redact", dir / "x.txt", dir / "letter.txt"}, "not a report of Rigsight"},
         {"missing input", {"--redact", dir / "x.txt", dir / "missing.txt"}, "cannot open"},
         {"unknown code page", {"--redact", dir / "x.txt", "--codepage", "932", input}, "code page 932 is not known"},
@@ -143,6 +147,7 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << c.what << ": " << r.err;
     }
     EXPECT_EQ(ReadFile(input), original);
     EXPECT_EQ(ReadFile(tempNamed), original);

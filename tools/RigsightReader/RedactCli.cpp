@@ -52,7 +52,7 @@ std::string Parse(const std::vector<std::string>& args, RedactArgs& a) {
             if (!hasValue || !ParseCodePage(args[++i], n)) return arg + " needs a code page number";
             (arg == "--codepage" ? a.read.oemCodePage : a.read.ansiCodePage) = n;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + arg;
+            return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + ShownOption(arg);
         } else if (!a.report.empty()) {
             return "--redact takes one report";
         } else {
