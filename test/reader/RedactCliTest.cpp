@@ -66,19 +66,45 @@ TEST(RedactCli, WritesTheCopyAndCountsNotTexts) {
 
 TEST(RedactCli, KeyedCopiesOfTwoReportsMatch) {
     ScratchDir dir;
-    // The same player's report twice, the second with the sections of the
-    // English fixture only up to ipconfig: the shared texts get the same pseudonyms.
+    // The same player's report twice, the second another report: the
+    // English fixture's IPCONFIG section first, then what stood before it,
+    // nothing after it. Each original the two share must get the same
+    // pseudonym in both copies, whatever else each report holds and in
+    // whatever order the originals come.
+    const std::string fixture = Fixture("personal/en-personal.txt");
+    const std::string ipconfig = "--------------  \r\nIPCONFIG RESULTS  \r\n";
+    const std::string antivirus = "--------------  \r\nHAS ANTIVIRUS RESULTS  \r\n";
+    const std::string version = "-------  \r\nVERSION  \r\n-------  \r\n1.4\r\n";
+    std::size_t from = fixture.find(ipconfig), to = fixture.find(antivirus);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    WriteFile(dir / "second.txt", fixture.substr(from, to - from) + fixture.substr(0, from) + version);
     CliResult a =
         Cli({"--redact", dir / "a.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
-    CliResult b =
-        Cli({"--redact", dir / "b.txt", "--redact-key", "support desk", FixturePath("personal/en-personal.txt")});
+    CliResult b = Cli({"--redact", dir / "b.txt", "--redact-key", "support desk", dir / "second.txt"});
     CliResult c = Cli({"--redact", dir / "c.txt", FixturePath("personal/en-personal.txt")});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
-    EXPECT_NE(ReadFile(dir / "a.txt"), ReadFile(dir / "c.txt"));
-    EXPECT_NE(ReadFile(dir / "a.txt").find("USER-"), std::string::npos);
-    EXPECT_FALSE(HoldsAny(ReadFile(dir / "a.txt")));
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::string copyA = ReadFile(dir / "a.txt"), copyB = ReadFile(dir / "b.txt");
+    // The copies' parts that hold the shared originals: IPCONFIG, and all before it.
+    auto part = [](const std::string& copy, const std::string& begin, const std::string& end) {
+        std::size_t b = copy.find(begin), e = copy.find(end, b == std::string::npos ? 0 : b + 1);
+        return b == std::string::npos || e == std::string::npos ? std::string("(missing)") : copy.substr(b, e - b);
+    };
+    const std::string head = "------------------\r\nSystem Information\r\n";
+    std::string ipconfigA = part(copyA, ipconfig, antivirus), ipconfigB = part(copyB, ipconfig, head);
+    std::string headA = part(copyA, head, ipconfig), headB = part(copyB, head, "-------  \r\nVERSION");
+    EXPECT_EQ(ipconfigA, ipconfigB);
+    EXPECT_EQ(headA, headB);
+    // Each kind the parts hold is among the compared pseudonyms.
+    for (const char* pseudonym : {"USER-", "PC-", "{MACHINE-ID-", "OWNER-", "ORG-", "PRODUCT-ID-", "00-00-5E-00-53-",
+                                  "198.51.100.", "2001:db8:"}) {
+        EXPECT_NE((headA + ipconfigA).find(pseudonym), std::string::npos) << pseudonym;
+    }
+    EXPECT_FALSE(HoldsAny(copyA));
+    EXPECT_FALSE(HoldsAny(copyB));
+    EXPECT_NE(copyA, ReadFile(dir / "c.txt"));
 }
 
 TEST(RedactCli, RefusesAndFailsCleanly) {
@@ -87,6 +113,8 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     std::string original = Fixture("personal/en-personal.txt");
     WriteFile(input, original);
     WriteFile(dir / "letter.txt", "Dear support,\r\nit does not start.\r\n");
+    std::string tempNamed = dir / "w.redact.tmp";  // the name the copy of "w" is first written to
+    WriteFile(tempNamed, original);
     std::filesystem::create_directory(dir / "folder");
     struct Case {
         const char* what;
@@ -95,11 +123,19 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
     } cases[] = {
         {"the input itself", {"--redact", input, input}, "would overwrite the report itself"},
         {"the input by another name", {"--redact", dir.path() + "/./report.txt", input}, "would overwrite"},
+        {"the input as the copy's temporary file", {"--redact", dir / "w", tempNamed}, "temporary file"},
+        {"the input as the temporary file by another name",
+         {"--redact", dir.path() + "/./w", tempNamed},
+         "would overwrite the report itself"},
         {"no copy named", {input, "--redact"}, "--redact needs the name of the copy"},
         {"no report", {"--redact", dir / "x.txt"}, "no report named"},
         {"two reports", {"--redact", dir / "x.txt", input, input}, "takes one report"},
         {"key without copy", {"--redact-key", "k", input}, "--redact-key needs --redact"},
         {"with --json", {"--redact", dir / "x.txt", "--json", input}, "unknown option with --redact: --json"},
+        {"key after '='", {"--redact", dir / "x.txt", "--redact-key=s3cret", input}, "--redact-key=..."},
+        {"key after '=', alone", {"--redact-key=s3cret", input}, "unknown option --redact-key=..."},
+        {"key after '=', misspelt", {"--redact-keys=s3cret", input}, "unknown option --redact-keys=..."},
+        {"key after '=', with --summary", {"--summary", "--redact-key=s3cret", input}, "--redact-key=..."},
         {"not a report", {"--redact", dir / "x.txt", dir / "letter.txt"}, "not a report of Rigsight"},
         {"missing input", {"--redact", dir / "x.txt", dir / "missing.txt"}, "cannot open"},
         {"unknown code page", {"--redact", dir / "x.txt", "--codepage", "932", input}, "code page 932 is not known"},
@@ -111,8 +147,11 @@ TEST(RedactCli, RefusesAndFailsCleanly) {
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << c.what << ": " << r.err;
     }
     EXPECT_EQ(ReadFile(input), original);
+    EXPECT_EQ(ReadFile(tempNamed), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "w"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt.redact.tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.redact.tmp"));

@@ -318,6 +318,10 @@ TEST(Redactor, WhatStays) {
         const char* copy;
     } cases[] = {
         {"Driver Version: 1.0.0.1", "Driver Version: 1.0.0.1"},
+        // Only the value right after a version key is a version number.
+        {"Driver Version: 1.0.0.1 from 192.168.1.5", "Driver Version: 1.0.0.1 from 198.51.100.1"},
+        {"x ver=1 version=2 peer 91.12.18.52", "x ver=1 version=2 peer 203.0.113.1"},
+        {"agent version=\"10.1.2.3\" peer 10.1.2.4", "agent version=\"10.1.2.3\" peer 198.51.100.1"},
         {"   Subnet Mask . . . : 255.255.255.0", "   Subnet Mask . . . : 255.255.255.0"},
         {"  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING", "  TCP    127.0.0.1:5354  0.0.0.0:0  LISTENING"},
         {"  UDP    [::1]:53  [ff02::1:3]:5355  224.0.0.251:5353",
@@ -328,6 +332,11 @@ TEST(Redactor, WhatStays) {
         {"mapped ::ffff:192.168.5.5, hop 192.168.5.5.", "mapped ::ffff:198.51.100.1, hop 198.51.100.1."},
         {"Tunnel 00-00-00-00-00-00-00-E0", "Tunnel 00-00-00-00-00-00-00-E0"},
         {"MAC aa:bb:cc:dd:ee:ff in a log", "MAC 00-00-5E-00-53-00 in a log"},
+        // Right after a label's colon.
+        {"MAC:00-1B-21-3A-4F-5C", "MAC:00-00-5E-00-53-00"},
+        {"addr:2a02:8108:1:2::3344 x", "addr:2001:db8:1::1 x"},
+        {"peer:fe80::1c2d and host:192.168.1.5", "peer:2001:db8::1 and host:198.51.100.1"},
+        {"at:12:30:45, fe80::1c2d:3e4f:5a6b:7c8d:1:2::3", "at:12:30:45, fe80::1c2d:3e4f:5a6b:7c8d:1:2::3"},
         {"January, Jan, jan.old, C:\\Users\\Jan\\x", "January, USER1, USER1.old, C:\\Users\\USER1\\x"},
         {"Tree Listing test failed! ", "Tree Listing test failed! "},
         {"C:\\Users\\Public\\Documents", "C:\\Users\\Public\\Documents"},
@@ -339,6 +348,57 @@ TEST(Redactor, WhatStays) {
         std::string expected = Section(14, "TASKLIST RESULTS", {c.copy, "C:\\Users\\USER1\\", "C:\\Users\\USER2\\"}) +
                                Section(7, "VERSION", {"1.5"});
         EXPECT_EQ(copy, expected) << c.line;
+    }
+}
+
+// UAC and VERSION keep only the lines the tool writes there; any other line
+// (text appended after VERSION, the last section) is redacted as elsewhere.
+TEST(Redactor, UacAndVersionKeepOnlyTheToolsOwnLines) {
+    struct Case {
+        const char* line;
+        const char* copy;
+    } cases[] = {
+        {"Machine name: GAMER-PC", "Machine name: PC1"},
+        {"Machine Id: {8B1E2D3C-4F5A-6B7C-8D9E-0F1A2B3C4D5E}", "Machine Id: {MACHINE-ID-1}"},
+        {"cache C:\\Users\\jkowalski\\AppData", "cache C:\\Users\\USER1\\AppData"},
+        {"IPv4 Address. . . : 192.168.1.23", "IPv4 Address. . . : 198.51.100.1"},
+        {"Physical Address. . . : 00-1B-21-3A-4F-5C", "Physical Address. . . : 00-00-5E-00-53-00"},
+        {"1.5 192.168.1.23", "1.5 198.51.100.1"},
+        {"UAC is ENABLED, 192.168.1.23", "UAC is ENABLED, 198.51.100.1"},
+    };
+    const std::vector<std::string> uac[] = {{"UAC is ENABLED "},
+                                            {"UAC is DISABLED, Value could not be retreived "},
+                                            {"UAC is DIABLED, Registry value is 0 "}};
+    for (const Case& c : cases) {
+        for (const auto& state : uac) {
+            std::vector<std::string> uacWith = state, uacCopy = state;
+            uacWith.emplace_back(c.line);
+            uacCopy.emplace_back(c.copy);
+            std::string report = Section(14, "UAC RESULTS", uacWith) + Section(7, "VERSION", {"1.5", c.line});
+            std::string expected = Section(14, "UAC RESULTS", uacCopy) + Section(7, "VERSION", {"1.5", c.copy});
+            EXPECT_EQ(RedactBytes(report, RedactOptions()), expected) << c.line;
+        }
+    }
+}
+
+// A user name is learnt from a profile path however its separators are
+// written: one '\' or '/', or runs of them as escaped in JSON.
+TEST(Redactor, ProfilePathsInEveryForm) {
+    struct Case {
+        const char* line;
+        const char* copy;
+    } cases[] = {
+        {R"(C:\Users\jkowalski\AppData)", R"(C:\Users\USER1\AppData)"},
+        {R"({"cache":"C:\\Users\\jkowalski\\AppData"})", R"({"cache":"C:\\Users\\USER1\\AppData"})"},
+        {R"({"cache":"C:\\\\Users\\\\jkowalski"})", R"({"cache":"C:\\\\Users\\\\USER1"})"},
+        {"file:///C:/Users/jkowalski/x.log", "file:///C:/Users/USER1/x.log"},
+        {"C://Users//jkowalski//x", "C://Users//USER1//x"},
+        {R"(C:\\Documents and Settings\\jkowalski\\x)", R"(C:\\Documents and Settings\\USER1\\x)"},
+    };
+    for (const Case& c : cases) {
+        std::string report = Section(19, "LAUNCHER LOG", {c.line, "jkowalski"}) + Section(7, "VERSION", {"1.5"});
+        std::string expected = Section(19, "LAUNCHER LOG", {c.copy, "USER1"}) + Section(7, "VERSION", {"1.5"});
+        EXPECT_EQ(RedactBytes(report, RedactOptions()), expected) << c.line;
     }
 }
 

@@ -54,7 +54,7 @@ std::string Parse(const std::vector<std::string>& args, Options& o, bool& help, 
         } else if (a == "-") {
             o.namesFromInput = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-            return "unknown option " + a;
+            return "unknown option " + ShownOption(a);
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) o.files.push_back(args[i]);
         } else {

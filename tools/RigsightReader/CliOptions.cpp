@@ -41,4 +41,10 @@ bool TakeCommonOption(const std::vector<std::string>& args, std::size_t& i, Comm
 
 unsigned JobsOf(const CommonOptions& o) { return o.jobs != 0 ? o.jobs : UsableCpus(); }
 
+std::string ShownOption(const std::string& arg) {
+    if (arg.rfind("--redact-key", 0) != 0) return arg;
+    std::size_t equals = arg.find('=');
+    return equals == std::string::npos ? arg : arg.substr(0, equals + 1) + "...";
+}
+
 }  // namespace rigsight_reader

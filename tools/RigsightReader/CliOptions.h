@@ -26,6 +26,10 @@ bool ParseNumber(const std::string& text, long long low, long long high, long lo
 // problem says what is wrong with the value, if anything.
 bool TakeCommonOption(const std::vector<std::string>& args, std::size_t& i, CommonOptions& o, std::string& problem);
 
+// An unknown option as an error message may show it: a key given as
+// "--redact-key=KEY" (or any option so named) without what follows the '='.
+std::string ShownOption(const std::string& arg);
+
 // The threads to read on: --jobs, else one per usable core.
 unsigned JobsOf(const CommonOptions& o);
 

@@ -215,19 +215,26 @@ bool UserNameKey(const std::string& key) {
 }
 
 // The addresses and MACs of a line, and the fields replaced in place.
-void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
+void ScanLine(const Decoded& d, std::vector<Span>& spans) {
     const std::string& t = d.text;
     std::string key;
     std::size_t vb = 0, ve = 0;
     bool keyed = KeyValue(d, key, vb, ve);
     PersonalKind fieldKind = PersonalKind::UserName;
-    if (keyed && vb < ve && section != SectionId::Version && FieldKind(key, fieldKind)) {
+    if (keyed && vb < ve && FieldKind(key, fieldKind)) {
         spans.push_back(Span{vb, ve, fieldKind, std::string(d.folded, vb, ve - vb)});
         return;
     }
-    // Version numbers look like addresses: "Driver Version: 1.0.0.1".
-    bool versionLine = section == SectionId::Version || (keyed && key.find("version") != std::string::npos) ||
-                       d.folded.find("version=") != std::string::npos;
+    // Version numbers look like addresses: "Driver Version: 1.0.0.1",
+    // "version=1.0.0.1". Only the value right after such a key is one; any
+    // other address on the line is still an address.
+    std::vector<std::size_t> versionAt;
+    if (keyed && key.find("version") != std::string::npos) versionAt.push_back(vb);
+    for (std::size_t at = d.folded.find("version="); at != std::string::npos; at = d.folded.find("version=", at + 1)) {
+        std::size_t v = at + 8;
+        if (v < t.size() && (t[v] == '"' || t[v] == '\'')) ++v;
+        versionAt.push_back(v);
+    }
     for (std::size_t i = 0; i < t.size();) {
         char c = t[i];
         char prev = i > 0 ? t[i - 1] : ' ';
@@ -236,7 +243,8 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
             continue;
         }
         // A run of hex pairs joined by '-' or ':': a MAC, or a DUID holding one.
-        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != ':' && prev != '.') {
+        // A colon may stand before one written with '-' ("MAC:00-1B-21-3A-4F-5C").
+        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
             std::size_t at = i, groups = 0;
             char sep = 0;
             while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) && (at + 2 == t.size() || !IsHex(t[at + 2]))) {
@@ -251,7 +259,7 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
                 }
             }
             bool ends = at == t.size() || !IsAlnum(t[at]);
-            if (groups >= 6 && sep != 0 && ends) {
+            if (groups >= 6 && sep != 0 && ends && (prev != ':' || sep == '-')) {
                 std::size_t macFrom = 0;
                 bool found = false;
                 auto group = [&](std::size_t g) { return std::string_view(t).substr(i + g * 3, 2); };
@@ -280,7 +288,11 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
             }
         }
         // IPv6: a run of hex digits, colons and dots with two colons at least.
-        if (!IsAlnum(prev) && prev != ':' && prev != '.' && prev != '_') {
+        // After a colon only where that colon follows no hex digit or colon
+        // ("addr:2a02:8108::1"): inside an address a colon comes after one.
+        char beforeColon = i > 1 ? t[i - 2] : ' ';
+        bool afterLabel = prev == ':' && !IsHex(beforeColon) && beforeColon != ':';
+        if (!IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
             std::size_t at = i, colons = 0;
             while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) colons += t[at++] == ':';
             std::size_t end = at;
@@ -308,14 +320,19 @@ void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans) {
             std::array<std::uint8_t, 4> v4{};
             std::size_t end = 0;
             if (ParseIpv4At(t, i, end, v4)) {
-                if (!versionLine && !KeepIpv4(v4)) {
+                bool version = std::find(versionAt.begin(), versionAt.end(), i) != versionAt.end();
+                if (!version && !KeepIpv4(v4)) {
                     spans.push_back(Span{i, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4)});
                 }
                 i = end;
                 continue;
             }
         }
-        while (i < t.size() && (IsHex(t[i]) || t[i] == ':' || t[i] == '.')) ++i;
+        // Past the rest of the run; a lone colon is where the next may start.
+        ++i;
+        if (c == ':') continue;
+        auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
+        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
     }
 }
 
@@ -329,13 +346,24 @@ std::string UsableName(std::string_view folded) {
     return std::string(n);
 }
 
-// User names in profile paths: "C:\Users\NAME", "C:\Documents and Settings\NAME".
+// User names in profile paths: "C:\Users\NAME", "C:/Users/NAME",
+// "C:\Documents and Settings\NAME". A run of '\' or '/' is one separator,
+// so that escaped paths ("C:\\Users\\NAME" in JSON) are read too.
 void ProfileNames(const Decoded& d, std::vector<std::string>& names) {
     const std::string& f = d.folded;
-    for (const char* marker : {":\\users\\", ":/users/", ":\\documents and settings\\"}) {
-        std::size_t markerSize = std::string_view(marker).size();
-        for (std::size_t at = f.find(marker); at != std::string::npos; at = f.find(marker, at + 1)) {
-            std::size_t b = at + markerSize, e = b;
+    auto separators = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < f.size() && (f[end] == '\\' || f[end] == '/')) ++end;
+        return end;
+    };
+    for (std::size_t colon = f.find(':'); colon != std::string::npos; colon = f.find(':', colon + 1)) {
+        std::size_t folder = separators(colon + 1);
+        if (folder == colon + 1) continue;
+        for (std::string_view marker : {std::string_view("users"), std::string_view("documents and settings")}) {
+            if (f.compare(folder, marker.size(), marker) != 0) continue;
+            std::size_t b = separators(folder + marker.size());
+            if (b == folder + marker.size()) continue;
+            std::size_t e = b;
             while (e < f.size() && f[e] != '\\' && f[e] != '/' && f[e] != '"' && f[e] != '<' && f[e] != '>' &&
                    f[e] != '|' && f[e] != '\t' && f[e] != '\r' && f[e] != ',' && f[e] != ';' && f[e] != ']' &&
                    f[e] != ')' && f[e] != '\'' && !(f[e] == ' ' && e + 1 < f.size() && f[e + 1] == ' ')) {

@@ -34,7 +34,7 @@ struct Span {
 std::string FoldCase(std::string_view utf8);
 
 // The addresses and MACs of a line, or the value of a personal field.
-void ScanLine(const Decoded& d, SectionId section, std::vector<Span>& spans);
+void ScanLine(const Decoded& d, std::vector<Span>& spans);
 // Every occurrence of a folded name on its own (not inside a longer word).
 void FindName(const Decoded& d, const std::string& name, PersonalKind kind, std::vector<Span>& spans);
 

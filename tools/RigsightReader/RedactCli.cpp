@@ -52,7 +52,7 @@ std::string Parse(const std::vector<std::string>& args, RedactArgs& a) {
             if (!hasValue || !ParseCodePage(args[++i], n)) return arg + " needs a code page number";
             (arg == "--codepage" ? a.read.oemCodePage : a.read.ansiCodePage) = n;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + arg;
+            return arg == "-" ? "--redact takes one report file" : "unknown option with --redact: " + ShownOption(arg);
         } else if (!a.report.empty()) {
             return "--redact takes one report";
         } else {
@@ -123,6 +123,10 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string message;
     if (problem.empty() && !CheckOptions(a.read, message)) problem = message;
     if (problem.empty() && SameFile(a.out, a.report)) problem = "the copy would overwrite the report itself";
+    // The copy is written beside OUT first; that file is opened with truncation.
+    const std::string temp = a.out + ".redact.tmp";
+    if (problem.empty() && SameFile(temp, a.report))
+        problem = "the copy's temporary file " + temp + " would overwrite the report itself";
     std::error_code ec;
     if (problem.empty() && std::filesystem::is_directory(a.out, ec))
         problem = "cannot write " + a.out + ": it is a folder";
@@ -154,7 +158,6 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     // Through a file beside the copy, renamed at the end: a failure leaves
     // no half copy under the name asked for.
-    const std::string temp = a.out + ".redact.tmp";
     error = WriteCopy(redactor, a.report, temp);
     Triage copy;
     if (error.empty()) {

@@ -151,6 +151,24 @@ private:
 
 // ---- sections ----------------------------------------------------------------
 
+// The lines Rigsight itself writes into its UAC and VERSION sections: the
+// UAC state in its three spellings, and the tool's version number. Any other
+// line there (appended text, another run's) is read like the rest.
+bool ToolLine(SectionId id, std::string_view trimmed) {
+    if (id == SectionId::Uac) {
+        return trimmed == "UAC is ENABLED" || trimmed == "UAC is DISABLED, Value could not be retreived" ||
+               trimmed == "UAC is DIABLED, Registry value is 0";
+    }
+    if (id != SectionId::Version || trimmed.empty() || trimmed.size() > 32) return false;
+    bool digit = false;  // digits in dotted groups: "1.5"
+    for (char c : trimmed) {
+        if (c == '.' && !digit) return false;
+        digit = c != '.';
+        if (digit && (c < '0' || c > '9')) return false;
+    }
+    return digit;
+}
+
 // Follows the headers as the reader does: separator, title, separator.
 class SectionTracker {
 public:
@@ -176,9 +194,8 @@ public:
         if (dashes != 0) return true;
         // Lines the tool writes itself, and those naming the game hosts in the
         // ping sections: never personal, and read as they are.
-        if (id_ == SectionId::Uac || id_ == SectionId::Version ||
-            ((id_ == SectionId::Ping && StartsWith(trimmed, "pinging: ")) ||
-             (id_ == SectionId::Pathping && StartsWith(trimmed, "pathing: ")))) {
+        if (ToolLine(id_, trimmed) || (id_ == SectionId::Ping && StartsWith(trimmed, "pinging: ")) ||
+            (id_ == SectionId::Pathping && StartsWith(trimmed, "pathing: "))) {
             return true;
         }
         return MatchNotice(trimmed) != nullptr;
@@ -238,7 +255,7 @@ Redactor::Redactor(RedactOptions options) : options_(std::move(options)), pseudo
         d.text = address;
         d.folded = FoldCase(address);
         std::vector<Span> spans;
-        ScanLine(d, SectionId::Ping, spans);
+        ScanLine(d, spans);
         for (const Span& span : spans) {
             pseudonyms_.Reserve(span.canonical);
             kept_.insert(span.canonical);
@@ -259,14 +276,17 @@ void Redactor::Learn(ByteSource& source) {
         if (s.sections.Structural(s.decoded.text)) continue;
         SectionId id = s.sections.id();
         s.spans.clear();
-        ScanLine(s.decoded, id, s.spans);
+        ScanLine(s.decoded, s.spans);
         for (const Span& span : s.spans) {
             if (kept_.count(span.canonical) == 0) pseudonyms_.Add(span.kind, span.canonical);
         }
         ProfileNames(s.decoded, users);
         std::string key;
         std::size_t vb = 0, ve = 0;
-        if ((id == SectionId::DxDiag || id == SectionId::Sysinfo || id == SectionId::Ipconfig) &&
+        // UAC and VERSION hold nothing of their own beyond the tool's lines:
+        // what else stands there may be anything, a pasted DxDiag too.
+        if ((id == SectionId::DxDiag || id == SectionId::Sysinfo || id == SectionId::Ipconfig ||
+             id == SectionId::Uac || id == SectionId::Version) &&
             KeyValue(s.decoded, key, vb, ve)) {
             std::string value = UsableName(std::string_view(s.decoded.folded).substr(vb, ve - vb));
             if (!value.empty() && ComputerNameKey(key)) computers.push_back(value);
@@ -305,7 +325,7 @@ bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_vi
         if (line.mark) out += line.encoding == LineEncoding::Utf16BE ? "\xFE\xFF" : "\xFF\xFE";
         s.spans.clear();
         if (!s.sections.Structural(s.decoded.text)) {
-            ScanLine(s.decoded, s.sections.id(), s.spans);
+            ScanLine(s.decoded, s.spans);
             std::size_t before = s.spans.size();
             for (const auto& name : names_) FindName(s.decoded, name.first, name.second, s.spans);
             if (s.spans.size() > before) KeepNamesIn(s.decoded, keptNames_, s.spans, before);

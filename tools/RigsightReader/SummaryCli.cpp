@@ -39,7 +39,7 @@ std::string Parse(const std::vector<std::string>& args, SummaryOptions& o) {
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) o.paths.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option for --summary: " + a;
+            return "unknown option for --summary: " + ShownOption(a);
         } else {
             o.paths.push_back(a);
         }
