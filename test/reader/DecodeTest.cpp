@@ -41,6 +41,9 @@ TEST(Decode, CodePageBytes) {
         {936, "\xD5\xFD\xD4\xDA Ping", "正在 Ping"}, {936, "\xC7\xEB\xC7\xF3\xB3\xAC\xCA\xB1", "请求超时"},
         {936, "a\x81", "a\uFFFD"},  // a character cut at the line's end
         {936, "\xFFz", "\uFFFDz"},  // a byte that starts no character
+        // A lead byte before a blank, 0xFF before a character, a lead byte at the end:
+        // each damaged byte alone is U+FFFD (the Windows build is held to the same, wine-check.sh).
+        {936, "\xD7\xA8\xD2 \xB5\xB0\xFF\xE6\xD7\xD2\xB5\xD7", "专\uFFFD 蛋\uFFFD孀业\uFFFD"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decode8(c.page, c.bytes), c.utf8) << "code page " << c.page << " bytes " << c.bytes;

@@ -35,6 +35,12 @@ std::string U16(const std::string& ascii) {
     return out;
 }
 
+std::string Repeat(const std::string& piece, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
 // Each line as "<kind>:<text>" (kind 8, le, be; "+" when cut), text as UTF-8 without CR.
 std::vector<std::string> Split(const std::string& bytes, std::size_t block, std::size_t maxLine, std::size_t& total) {
     BlockSource source(bytes, block);
@@ -74,11 +80,25 @@ TEST(LineSplitter, EncodingsAndLineEnds) {
         {"utf-16 cut short", U16("abc").substr(0, 5), {"le+:ab\uFFFD"}},
         {"utf-16 without NUL after a utf-16 line", "\xFF\xFE"s + U16("a\r\n") + "\x2D\x4E\x87\x65\r\0\n\0"s + "b\r\n",
          {"le:a", "le:中文", "8:b"}},
+        // 上 is U+4E0A: its low byte is the first 0x0A of the line.
+        {"utf-16 without NUL holding 0x0A, after a utf-16 line",
+         U16("ab\r\n") + "\x2D\x4E\x87\x65\x0A\x4E\x2D\x4E\r\0\n\0"s + U16("next\r\n"), {"le:ab", "le:中文上中", "le:next"}},
+        {"its line end far past the 0x0A", U16("ab\r\n") + "\x0A\x4E"s + Repeat("\x2D\x4E", 200) + "\r\0\n\0"s + U16("next\r\n"),
+         {"le:ab", "le:上" + Repeat("中", 200), "le:next"}},
+        // Пинг: few units of the line have a NUL high byte, none a NUL low byte.
+        {"utf-16 of mostly Cyrillic after 8-bit text",
+         "8bit\r\n"s + "\x1F\x04\x38\x04\x3D\x04\x33\x04 \0\x1F\x04\x38\x04\x3D\x04\x33\x04\r\0\n\0"s +
+             U16("Reply from x\r\n"),
+         {"8:8bit", "le:Пинг Пинг", "le:Reply from x"}},
+        // The utf-16 line's end is at an even offset from "---", but the
+        // 8-bit line ends before it are not.
+        {"8-bit lines between utf-16 lines", U16("a\r\n") + "---\r\nz\r\n" + U16("b\r\n"), {"le:a", "8:---", "8:z", "le:b"}},
         // A NUL that is no part of UTF-16 is a damaged byte of its 8-bit line.
         {"a stray NUL", "ab\0cd\r\nnext\r\n"s, {"8:ab\0cd"s, "8:next"}},
         {"a NUL after a line end at an even offset", "abcd\n\0---\r\nz\r\n"s, {"8:abcd", "8:\0---"s, "8:z"}},
         {"NUL padding", "end\r\n"s + std::string(37, '\0') + "---\r\n", {"8:end", "8:" + std::string(37, '\0') + "---"}},
         {"a NUL after a letter, then 8-bit text", "x\0\nmore text\r\n"s, {"8:x\0"s, "8:more text"}},
+        {"a stray NUL at an odd offset", "a\0bcd\r\nnext\r\n"s, {"8:a\0bcd"s, "8:next"}},
     };
     for (const Case& c : cases) {
         for (std::size_t block : {1, 2, 3, 7, 4096}) {

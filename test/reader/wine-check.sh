@@ -31,6 +31,14 @@ echo "$lines" | sed -n 3p | grep -q '"error":"cannot open' || problem "JSON Line
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A damaged line of code page 936: a lead byte before a blank, a byte that
+# starts no character, a lead byte at the line's end. Each damaged byte is
+# U+FFFD and the next byte is read on its own, as the native build reads it.
+printf -- '--------------  \r\nSYSTEM INFO RESULTS  \r\n--------------  \r\n\r\nOS \xc3\xfb\xb3\xc6:          Microsoft Windows 10 \xd7\xa8\xd2 \xb5\xb0\xff\xe6\xd7\xd2\xb5\xd7\r\n-------  \r\nVERSION  \r\n-------  \r\n1.5\r\n' >"$work/zh-damaged.txt"
+version=$("$wine_run" "$exe" --json --codepage 936 "$work/zh-damaged.txt" | grep -o '"windowsVersion":"[^"]*"')
+[ "$version" = '"windowsVersion":"Microsoft Windows 10 专� 蛋�孀业�"' ] ||
+  problem "damaged code page 936: $version, not as the native build reads it"
+
 # Output that cannot be written (WriteFile fails on a full device): a message
 # and status 2, for one report and for several. RIG_WINE_STREAM hands the
 # program this script's own streams.

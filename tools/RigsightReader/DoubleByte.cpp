@@ -16,18 +16,52 @@ namespace rigsight_reader {
 
 #ifdef _WIN32
 
+namespace {
+
+// Appends the characters of `length` bytes of the page to wide; false, with
+// nothing appended, when a byte starts no character of the page or one is
+// cut short.
+bool AppendWide(UINT page, const char* bytes, int length, std::vector<wchar_t>& wide) {
+    int units = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
+    if (units <= 0) return false;
+    std::size_t at = wide.size();
+    wide.resize(at + static_cast<std::size_t>(units));
+    return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, length, wide.data() + at, units) == units;
+}
+
+}  // namespace
+
 void DecodeDoubleByte(std::string_view bytes, int page, std::string& out) {
     out.clear();
     // A line is at most 64 KiB (LineSplitter), well within int.
     const int length = static_cast<int>(bytes.size());
     if (length == 0) return;
-    int units = MultiByteToWideChar(static_cast<UINT>(page), 0, bytes.data(), length, nullptr, 0);
-    if (units <= 0) {
+    const UINT codePage = static_cast<UINT>(page);
+    if (IsValidCodePage(codePage) == FALSE) {
         out.assign(bytes.size(), '?');
         return;
     }
-    std::vector<wchar_t> wide(static_cast<std::size_t>(units));
-    MultiByteToWideChar(static_cast<UINT>(page), 0, bytes.data(), length, wide.data(), units);
+    std::vector<wchar_t> wide;
+    if (!AppendWide(codePage, bytes.data(), length, wide)) {
+        // A damaged line, character by character: U+FFFD for a byte that
+        // starts none (or a cut one), and on with the next byte, as the
+        // iconv of the Linux build does, so that both builds read alike.
+        wide.clear();
+        for (int i = 0; i < length;) {
+            const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[i])) != FALSE;
+            if (lead && i + 1 == length) {
+                wide.push_back(0xFFFD);
+                break;
+            }
+            const int piece = lead ? 2 : 1;
+            if (AppendWide(codePage, bytes.data() + i, piece, wide)) {
+                i += piece;
+            } else {
+                wide.push_back(0xFFFD);
+                ++i;
+            }
+        }
+    }
     std::string utf16;
     utf16.reserve(wide.size() * 2);
     for (wchar_t w : wide) {

@@ -19,19 +19,22 @@ thread_local std::size_t tSpareSize = 0;
 // pattern, not by a byte order mark) may be.
 constexpr std::size_t kWideLookAhead = 256;
 
-// UTF-16 LE as Windows tools write it without a mark: most units of the
-// line's start have a NUL high byte, and no unit is NUL altogether (a NUL
-// in 8-bit text, such as a crash's padding, is a damaged byte, not UTF-16).
+// UTF-16 LE as Windows tools write it without a mark: no unit of the line's
+// start is NUL altogether (a NUL in 8-bit text, such as a crash's padding,
+// is a damaged byte, not UTF-16), and most units have a NUL high byte, or
+// some do and no low byte is NUL (Cyrillic text with a few blanks).
 bool LooksUtf16LE(std::string_view bytes) {
     std::size_t pairs = bytes.size() / 2 < 128 ? bytes.size() / 2 : 128;
     std::size_t nulHigh = 0;
+    std::size_t nulLow = 0;
     for (std::size_t i = 0; i < pairs; ++i) {
         bool lowNul = bytes[2 * i] == '\0';
         bool highNul = bytes[2 * i + 1] == '\0';
         if (lowNul && highNul) return false;
         if (highNul) ++nulHigh;
+        if (lowNul) ++nulLow;
     }
-    return pairs > 0 && nulHigh * 2 >= pairs;
+    return pairs > 0 && (nulHigh * 2 >= pairs || (nulHigh > 0 && nulLow == 0));
 }
 }  // namespace
 
@@ -103,8 +106,10 @@ void LineSplitter::Want(std::size_t count) {
 
 // The first even-offset line end of UTF-16 text that starts fromRel bytes
 // after the line's start, searched before the line's byte untilRel; atRel
-// receives it.
-bool LineSplitter::Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, std::size_t& atRel) {
+// receives it. With guessed set the text has no mark: a 0x0A high byte is
+// then an 8-bit line end at an odd offset, so this is no UTF-16 line.
+bool LineSplitter::Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, bool guessed,
+                            std::size_t& atRel) {
     std::size_t i = fromRel;
     for (;;) {
         std::size_t limit = Available() < untilRel ? Available() : untilRel;
@@ -116,6 +121,7 @@ bool LineSplitter::Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigE
                 atRel = i;
                 return true;
             }
+            if (guessed && high == '\n') return false;
         }
         if (limit == untilRel || !Fill()) return false;
     }
@@ -159,14 +165,22 @@ bool LineSplitter::Next(RawLine& line) {
         // The hints of the line's blocks are looked at closer only when set.
         unsigned char hints = Hints(begin_, begin_ + contentEnd);
         bool endsWide = endRel != npos && endRel % 2 == 0 && endRel + 1 < Available() && base[endRel + 1] == '\0';
+        // A line right after a UTF-16 line is tried as UTF-16 first: text
+        // such as Chinese has no NUL byte to tell it by.
         bool wide = ((hints & kNul) != 0 && LooksUtf16LE(std::string_view(base, contentEnd))) ||
-                    (lastWide_ && endsWide);
+                    (lastWide_ && endRel != npos);
         std::size_t wideEnd = endRel;
         // The first 0x0A may be the low byte of a character: the line end
-        // is then a little further, or this is no UTF-16 at all.
-        if (wide && endRel != npos && !endsWide &&
-            !Utf16End(0, endRel + kWideLookAhead < maxLine_ ? endRel + kWideLookAhead : maxLine_, false, wideEnd)) {
-            wide = false;
+        // is then further, or this is no UTF-16 at all. After a UTF-16 line
+        // it is searched up to the longest line, but an 8-bit line end at an
+        // odd offset on the way ends the search: 8-bit lines are never taken
+        // together with a later UTF-16 line, and the search ends at the next
+        // UTF-16 line's end at the latest. Otherwise only a little further:
+        // the search would run for each short line of a file of
+        // NUL-patterned 8-bit text.
+        if (wide && endRel != npos && !endsWide) {
+            std::size_t until = (lastWide_ || endRel + kWideLookAhead > maxLine_) ? maxLine_ : endRel + kWideLookAhead;
+            if (!Utf16End(0, until, false, lastWide_, wideEnd)) wide = false;
         }
         base = buffer_.get() + begin_;
         if (!wide) {
@@ -192,7 +206,7 @@ bool LineSplitter::Next(RawLine& line) {
     }
 
     std::size_t atRel = 0;
-    bool found = Utf16End(skip, skip + maxLine_, line.encoding == LineEncoding::Utf16BE, atRel);
+    bool found = Utf16End(skip, skip + maxLine_, line.encoding == LineEncoding::Utf16BE, false, atRel);
     const char* base = buffer_.get() + begin_;
     if (found) {
         line.bytes = std::string_view(base + skip, atRel - skip);

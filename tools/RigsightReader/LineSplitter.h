@@ -3,7 +3,8 @@
 // The report mixes encodings: 8-bit text (code pages, UTF-8) and UTF-16
 // written by some Windows tools. Each line is classified on its own: a byte
 // order mark, or the every-other-byte NULs of UTF-16 text, mark UTF-16,
-// whose line end is the unit 0x000A at an even offset. A NUL elsewhere is a
+// whose line end is the unit 0x000A at an even offset; a line after a UTF-16
+// line is UTF-16 when such a line end closes it. A NUL elsewhere is a
 // damaged byte of an 8-bit line.
 
 #include <cstddef>
@@ -44,7 +45,7 @@ private:
     std::size_t Available() const { return end_ - begin_; }
     // Makes at least count bytes available unless the stream ends first.
     void Want(std::size_t count);
-    bool Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, std::size_t& atRel);
+    bool Utf16End(std::size_t fromRel, std::size_t untilRel, bool bigEndian, bool guessed, std::size_t& atRel);
     // What is in each block of the buffer (high bytes, NUL, "rr"), found in
     // one pass when the bytes arrive; a line takes the hints of its blocks.
     void MarkBlocks(std::size_t from, std::size_t to);
