@@ -402,6 +402,24 @@ TEST(Redactor, ProfilePathsInEveryForm) {
     }
 }
 
+// Code page 936: a character is one byte or two. A name learnt from a
+// profile path is replaced wherever it stands, whole (a trail byte 0x5C is
+// no path separator), and no other word of its length goes with it.
+TEST(Redactor, DoubleBytePageCharacterByCharacter) {
+    RedactOptions options;
+    options.read.oemCodePage = 936;
+    const std::string zhang = "\xD5\xC5\xCE\xB0";   // 张伟
+    const std::string ceshi = "\xB2\xE2\xCA\xD4";   // 测试, no name
+    const std::string backslashTrail = "\xCD\xF5\xD0\x5C";  // 王 and a character whose trail byte is 0x5C
+    for (const std::string& name : {zhang, backslashTrail}) {
+        std::string report = Section(19, "LAUNCHER LOG", {"C:\\Users\\" + name + "\\AppData", ceshi + " " + name}) +
+                             Section(7, "VERSION", {"1.5"});
+        std::string expected = Section(19, "LAUNCHER LOG", {"C:\\Users\\USER1\\AppData", ceshi + " USER1"}) +
+                               Section(7, "VERSION", {"1.5"});
+        EXPECT_EQ(RedactBytes(report, options), expected) << name.size();
+    }
+}
+
 // A replacement never changes how the reader splits the copy into lines:
 // an 8-bit line followed by a NUL byte stays an 8-bit line; and a longer
 // address in a later line must not move a "\n\0" to an even offset from an

@@ -100,6 +100,8 @@ const CodePage* FindCodePage(int number) {
 
 int CodePageNumber(const CodePage& page) { return page.number; }
 
+bool IsDoubleByte(const CodePage& page) { return page.doubleByte; }
+
 int AnsiCodePageFor(int oemCodePage) {
     switch (oemCodePage) {
         case 852: return 1250;  // Central European

@@ -18,6 +18,8 @@ struct CodePage;
 // 65001 (UTF-8, whose invalid bytes are read as 1252).
 const CodePage* FindCodePage(int number);
 int CodePageNumber(const CodePage& page);
+// A character of it is one byte or two (936).
+bool IsDoubleByte(const CodePage& page);
 // The Windows ANSI code page that goes with an OEM (console) code page.
 int AnsiCodePageFor(int oemCodePage);
 // "437, 850, ..." for messages.

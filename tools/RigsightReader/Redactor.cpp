@@ -92,6 +92,8 @@ public:
         } else if (IsAscii(b) || ((kind == TextKind::TypedFile || Utf8Page(kind)) && IsValidUtf8(b))) {
             d.text = b;
             for (std::size_t i = 0; i < b.size(); ++i) d.offset.push_back(i);
+        } else if (IsDoubleByte(kind == TextKind::Oem ? *oem_ : *ansi_)) {
+            DecodeByCharacter(b, kind == TextKind::Oem ? *oem_ : *ansi_, d);
         } else {
             const std::array<std::string, 256>& table = kind == TextKind::Oem ? oemTable_ : ansiTable_;
             for (std::size_t i = 0; i < b.size(); ++i) {
@@ -111,6 +113,29 @@ private:
         for (int i = 0; i < 256; ++i) {
             char byte = static_cast<char>(i);
             DecodeBytes(std::string_view(&byte, 1), page, table[static_cast<std::size_t>(i)]);
+        }
+    }
+    // A double-byte page one character at a time (a lead byte 0x81..0xFE
+    // and its trail byte), each with the offset of its first byte: byte by
+    // byte a name would be a run of U+FFFD, and a trail byte such as 0x5C
+    // ('\\') would be read as a character of its own.
+    static void DecodeByCharacter(const std::string& b, const CodePage& page, Decoded& d) {
+        std::string piece;
+        for (std::size_t i = 0; i < b.size();) {
+            auto lead = static_cast<unsigned char>(b[i]);
+            std::size_t length = 1;
+            if (lead >= 0x81 && lead <= 0xFE && i + 1 < b.size()) {
+                auto trail = static_cast<unsigned char>(b[i + 1]);
+                if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) length = 2;
+            }
+            if (lead < 0x80) {
+                piece.assign(1, static_cast<char>(lead));
+            } else {
+                DecodeBytes(std::string_view(b).substr(i, length), page, piece);
+            }
+            d.text += piece;
+            d.offset.insert(d.offset.end(), piece.size(), i);
+            i += length;
         }
     }
     static void DecodeWide(const std::string& b, bool bigEndian, Decoded& d) {
