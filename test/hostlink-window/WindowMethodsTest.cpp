@@ -3,6 +3,7 @@
 // windows of this process (and of another one) on the Xvfb desktop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,18 @@ bool SettledAbove(HWND a, HWND b) {
         last = now;
     }
     return last;
+}
+
+// The foreground window's title and owner, for messages.
+std::string ForegroundText() {
+    HWND window = GetForegroundWindow();
+    if (!window) return "no window";
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return std::string("\"") + text + "\" of " +
+           (owner == GetCurrentProcessId() ? std::string("this process") : "process " + std::to_string(owner));
 }
 
 HWND WindowOfProcessTitled(DWORD pid, const std::string& title) {
@@ -247,10 +260,16 @@ TEST_F(WindowMethods, WindowOfAnotherProcessIsNeverFound) {
 }
 
 // The foreground window is the whole desktop's, and tests beside this one
-// make windows too, so the raise shows in the order of the two windows.
-// Called from a thread that owns no window, the input of the foreground
-// window's thread is attached for the two calls only; called from the
-// windows' own thread, nothing needs attaching.
+// make, raise and end windows too, so the raise shows in the order of the two
+// windows. Called from a thread that owns no window, the input of the
+// foreground window's thread is attached for the two calls only; called from
+// the windows' own thread, nothing needs attaching.
+//
+// On a loaded 2-core machine the two windows were once found in the old order
+// after the call, with the windows of the tests beside this one coming and
+// going. A round whose order is wrong in the end is made again from the
+// starting order, three rounds at most: a method that does not raise fails
+// all three, and the rounds that failed are printed either way.
 TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
     struct Case {
         const char* name;
@@ -261,31 +280,44 @@ TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
         const std::string title = std::string("hlw-raise-target-") + (c.fromOwnThread ? "own" : "other");
         HWND target = ui.CreateTitled(title, 100, 100);
         HWND other = ui.CreateTitled(title + "-above", 150, 150);
-        // The starting order, made again while windows of the tests beside
-        // this one (other processes) take the foreground in between.
-        bool arranged = false;
-        for (int attempt = 0; attempt < 5 && !arranged; ++attempt) {
-            ui.Run([&] {
-                SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-                SetForegroundWindow(other);
-            });
-            arranged = SettledAbove(other, target);
+        std::string failedRounds;
+        bool raised = false;
+        for (int round = 1; round <= 3 && !raised; ++round) {
+            // The starting order, made again while windows of the tests
+            // beside this one (other processes) take the foreground.
+            bool arranged = false;
+            for (int attempt = 0; attempt < 5 && !arranged; ++attempt) {
+                ui.Run([&] {
+                    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                    SetForegroundWindow(other);
+                });
+                arranged = SettledAbove(other, target);
+            }
+            ASSERT_TRUE(arranged);
+            host::CallResult call;
+            if (c.fromOwnThread) {
+                ui.Run([&] { call = Call("bringWindowToTop", title); });
+            } else {
+                call = Call("bringWindowToTop", title);
+            }
+            const bool aboveRightAfter = Above(target, other);
+            const std::string foregroundRightAfter = ForegroundText();
+            EXPECT_TRUE(OnlySuccessFlag(call, 1));
+            raised = SettledAbove(target, other);
+            if (!raised) {
+                failedRounds += "round " + std::to_string(round) + ": right after the call the target was " +
+                                (aboveRightAfter ? "above" : "below") + " and the foreground was " +
+                                foregroundRightAfter + "; in the end the foreground is " + ForegroundText() + "\n";
+            }
+            if (!c.fromOwnThread) {
+                // Still attached, this thread would share the other thread's
+                // active and focus windows.
+                EXPECT_EQ(GetActiveWindow(), nullptr);
+                EXPECT_EQ(GetFocus(), nullptr);
+            }
         }
-        ASSERT_TRUE(arranged);
-        host::CallResult call;
-        if (c.fromOwnThread) {
-            ui.Run([&] { call = Call("bringWindowToTop", title); });
-        } else {
-            call = Call("bringWindowToTop", title);
-        }
-        EXPECT_TRUE(OnlySuccessFlag(call, 1));
-        EXPECT_TRUE(SettledAbove(target, other));
-        if (!c.fromOwnThread) {
-            // Still attached, this thread would share the other thread's
-            // active and focus windows.
-            EXPECT_EQ(GetActiveWindow(), nullptr);
-            EXPECT_EQ(GetFocus(), nullptr);
-        }
+        EXPECT_TRUE(raised) << failedRounds;
+        if (raised && !failedRounds.empty()) std::printf("raised in a later round (%s):\n%s", c.name, failedRounds.c_str());
         ui.Destroy(other);
         ui.Destroy(target);
     }
