@@ -317,7 +317,9 @@ TEST_F(WindowMethods, BringWindowToTopRaisesItFromAnotherThreadOrItsOwn) {
             }
         }
         EXPECT_TRUE(raised) << failedRounds;
-        if (raised && !failedRounds.empty()) std::printf("raised in a later round (%s):\n%s", c.name, failedRounds.c_str());
+        if (raised && !failedRounds.empty()) {
+            std::printf("raised in a later round (%s):\n%s", c.name, failedRounds.c_str());
+        }
         ui.Destroy(other);
         ui.Destroy(target);
     }
