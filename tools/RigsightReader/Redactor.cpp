@@ -115,10 +115,11 @@ private:
             DecodeBytes(std::string_view(&byte, 1), page, table[static_cast<std::size_t>(i)]);
         }
     }
-    // A double-byte page one character at a time (a lead byte 0x81..0xFE
-    // and its trail byte), each with the offset of its first byte: byte by
-    // byte a name would be a run of U+FFFD, and a trail byte such as 0x5C
-    // ('\\') would be read as a character of its own.
+    // Code page 936, the one double-byte page read, one character at a time
+    // (a lead byte 0x81..0xFE and its trail byte; another double-byte page
+    // would need ranges of its own), each with the offset of its first byte:
+    // byte by byte a name would be a run of U+FFFD, and a trail byte such as
+    // 0x5C ('\\') would be read as a character of its own.
     static void DecodeByCharacter(const std::string& b, const CodePage& page, Decoded& d) {
         std::string piece;
         for (std::size_t i = 0; i < b.size();) {
