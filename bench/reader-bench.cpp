@@ -267,7 +267,9 @@ double ProcessesSeconds(int times, const std::string& reader, const std::string&
 
 // 3. The summary of 10,000 reports of about 60 KB against --json of the same
 // files on the same cores, and its peak memory for 10,000 and for 40,000
-// reports (the names four times over): it must not grow with their number.
+// reports (the 10,000 and 30,000 more files, each the report without its
+// grown log: the summary counts a file once, however often it is named):
+// it must not grow with their number.
 void SummaryBench(const std::string& reader, const std::string& en, const std::string& scratch, unsigned cores) {
     const int reports = 10000, days = 20;
     const std::string stamp = "12/19/2026";
@@ -290,8 +292,18 @@ void SummaryBench(const std::string& reader, const std::string& en, const std::s
         names += name + "\n";
     }
     std::ofstream(scratch + "/summary-names.txt", std::ios::binary) << names;
-    std::string four;
-    for (int p = 0; p < 4; ++p) four += names;
+    std::string four = names;
+    for (int i = 0; i < 3 * reports; ++i) {
+        std::string name = scratch + "/t" + std::to_string(i) + ".txt";
+        std::string text = en;
+        char day[16];
+        static_cast<void>(std::snprintf(day, sizeof day, "12/%02d/2026", 1 + i % days));
+        text.replace(stampAt, stamp.size(), day);
+        std::ofstream out(name, std::ios::binary);
+        out << text;
+        if (!out) Fail("cannot write " + name);
+        four += name + "\n";
+    }
     std::ofstream(scratch + "/summary-names4.txt", std::ios::binary) << four;
     const std::string jobs = std::to_string(cores);
     Result json, summary;
@@ -335,6 +347,8 @@ void SummaryBench(const std::string& reader, const std::string& en, const std::s
                 4 * reports, static_cast<double>(jsonPeak.peakKiB) / 1024.0);
     if (peak.peakKiB <= 0 || many.peakKiB <= 0) Fail("no peak memory measured");
     for (int i = 0; i < reports; ++i) static_cast<void>(std::remove((scratch + "/s" + std::to_string(i) + ".txt").c_str()));
+    for (int i = 0; i < 3 * reports; ++i)
+        static_cast<void>(std::remove((scratch + "/t" + std::to_string(i) + ".txt").c_str()));
 }
 
 // 4. --redact against --json of the same report. The report is the English
