@@ -106,8 +106,8 @@ TEST(RedactLeaks, ReportsInOtherLanguagesAreRefused) {
 }
 
 // A name learnt from a profile path stands on its own where the characters
-// around it are punctuation, blanks or CJK text, in UTF-8 and in code page
-// 936; a letter or digit of any script goes on from it.
+// around it are punctuation (an underscore too), blanks or CJK text, in
+// UTF-8 and in code page 936; a letter or digit of any script goes on from it.
 TEST(RedactLeaks, NamesBesideCharactersBeyondAscii) {
     struct Case {
         const char* line;
@@ -121,6 +121,7 @@ TEST(RedactLeaks, NamesBesideCharactersBeyondAscii) {
         {"JKowalskiÄ", "JKowalskiÄ"},
         {"ЖJKowalski", "ЖJKowalski"},
         {"JKowalski2", "JKowalski2"},
+        {"saved JKowalski_backup.zip, old_JKowalski", "saved USER1_backup.zip, old_USER1"},
     };
     for (const Case& c : cases) {
         std::string report = Log({"C:\\Users\\JKowalski\\x", c.line}) + kVersion;

@@ -871,13 +871,15 @@ std::string NetstatLocalName(const Decoded& d) {
 
 // A name found at [at, end) of folded text stands on its own: no letter or
 // digit of any script goes on from either end of it into the text around.
+// An underscore joins words but is none ("JKowalski_backup", "old_PC").
 bool OnItsOwn(std::string_view f, std::size_t at, std::size_t end) {
     if (at >= end || end > f.size()) return false;
     // Not in the middle of a multi-byte character.
     if ((static_cast<unsigned char>(f[at]) & 0xC0) == 0x80) return false;
     if (end < f.size() && (static_cast<unsigned char>(f[end]) & 0xC0) == 0x80) return false;
-    bool before = at == 0 || !IsWordCodePoint(CodePointBefore(f, at)) || !IsWordCodePoint(CodePointAt(f, at));
-    bool after = end == f.size() || !IsWordCodePoint(CodePointAt(f, end)) || !IsWordCodePoint(CodePointBefore(f, end));
+    auto extends = [](char32_t c) { return c != '_' && IsWordCodePoint(c); };
+    bool before = at == 0 || !extends(CodePointBefore(f, at)) || !extends(CodePointAt(f, at));
+    bool after = end == f.size() || !extends(CodePointAt(f, end)) || !extends(CodePointBefore(f, end));
     return before && after;
 }
 
