@@ -442,6 +442,22 @@ void RedactBench(const std::string& reader, const std::string& fixtures, const s
         std::printf("  %-42s %5.1f MiB  --json %.3f s, --redact %.3f s, ratio %5.2f   %s (3 x %.3f + %.3f = %.3f s)\n",
                     shape.name, mib, json.seconds, redact.seconds, redact.seconds / json.seconds,
                     met ? "met    " : "NOT met", json.seconds, constant, 3 * json.seconds + constant);
+        // What a redaction does beside replacing, at the least: read and
+        // triage the report (its --json), write a file of the copy's bytes
+        // (cat of the copy) and read the copy as a report to check its
+        // findings (--json of the copy). What the goal leaves of its time
+        // is what the finding and replacing of the originals may take.
+        const std::string written = scratch + "/redact-floor.txt";
+        Result cat = Best(5, {"cat", copy}, written);
+        if (cat.status != 0 || cat.out != bytes) Fail(std::string(shape.name) + ": cat did not write the copy");
+        Result check = Best(5, {reader, "--json", "--codepage", "437", copy}, scratch + "/redact-floor.json");
+        if (check.status > 1 || JsonNumber(check.out, "lines") != JsonNumber(json.out, "lines"))
+            Fail(std::string(shape.name) + ": --json of the copy does not read its lines");
+        static_cast<void>(std::remove(written.c_str()));
+        double floor = json.seconds + cat.seconds + check.seconds;
+        std::printf("  %-42s floor %.3f s (--json %.3f + cat of the copy %.3f + --json of the copy %.3f): "
+                    "%.3f s left for the replacing\n",
+                    "", floor, json.seconds, cat.seconds, check.seconds, 3 * json.seconds + constant - floor);
         if (shape.peak) {
             Result jsonPeak = RunMeasured({reader, "--json", "--codepage", "437", report}, scratch + "/redact.json", "",
                                           scratch + "/peak-json");

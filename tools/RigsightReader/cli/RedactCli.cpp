@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "cli/CliOptions.h"
 #include "cli/OutputFile.h"
@@ -127,6 +129,36 @@ bool SameSplit(std::string_view report, const std::string& copy) {
     return b.isOpen() && SameLineSplit(a, b) && !b.failed();
 }
 
+// Reads the copy back twice at once, each reading on its own thread: its
+// triage (unreadable says why it is no report), and whether it splits into
+// the report's lines (the result). Each opens the file itself.
+bool CheckCopy(std::string_view report, const std::string& copy, const ReadOptions& read, Triage& triage,
+               std::string& unreadable) {
+    bool same = false;
+    std::exception_ptr failure;
+    std::thread splitter;
+    try {
+        splitter = std::thread([&] {
+            try {
+                same = SameSplit(report, copy);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        same = SameSplit(report, copy);  // no thread to be had: one after the other
+    }
+    try {
+        unreadable = ReadTriage(copy, read, triage);
+    } catch (...) {
+        if (splitter.joinable()) splitter.join();
+        throw;
+    }
+    if (splitter.joinable()) splitter.join();
+    if (failure) std::rethrow_exception(failure);
+    return same;
+}
+
 // Writes the copy into its temporary file and closes it; the error when it
 // could not.
 std::string WriteCopy(Redactor& redactor, std::string_view report, OutputFile& copy) {
@@ -215,10 +247,11 @@ int RunRedact(const std::vector<std::string>& args, std::ostream& out, std::ostr
     error = WriteCopy(redactor, bytes, file);
     Triage copy;
     if (error.empty()) {
-        std::string unreadable = ReadTriage(temp, options.read, copy);
+        std::string unreadable;
+        bool sameSplit = CheckCopy(bytes, temp, options.read, copy, unreadable);
         if (!unreadable.empty()) {
             error = "the copy does not read as a report (" + unreadable + "); nothing written";
-        } else if (copy.facts.lines != original.facts.lines || !SameSplit(bytes, temp)) {
+        } else if (copy.facts.lines != original.facts.lines || !sameSplit) {
             error = "the copy would not split into the same lines (a pseudonym's length changes how the reader "
                     "tells UTF-16 from 8-bit text); nothing written";
         } else if (!SameFindings(original, copy)) {
