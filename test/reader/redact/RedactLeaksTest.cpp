@@ -7,6 +7,7 @@
 
 #include "ReaderTestSupport.h"
 #include "redact/Redactor.h"
+#include "triage/Reader.h"
 
 using namespace rigsight_reader;
 using namespace reader_testing;
@@ -389,4 +390,19 @@ TEST(RedactLeaks, ProfileFoldersWithABlank) {
     // Prose after a capitalised name stays; no word of a placeholder folder is learnt.
     EXPECT_EQ(Redact(Log({"C:\\Users\\JKowalski is here", "it is all here", "C:\\Users\\All Users\\x"}) + kVersion),
               Log({"C:\\Users\\USER1 is here", "it is all here", "C:\\Users\\All Users\\x"}) + kVersion);
+}
+
+// A NUL in an 8-bit line is a damaged byte that the reader skips: a header
+// line holding one is still a header, left as it is, and the copy of such a
+// report is a report (the title stayed a title although the name "l" stood
+// in it as a word of its own).
+TEST(RedactLeaks, HeaderLinesWithANulStayHeaders) {
+    const std::string report("-------------------\nL\0AUNCHER LOG\n-------------------\n\\Users\\L\n", 62);
+    const std::string expected("-------------------\nL\0AUNCHER LOG\n-------------------\n\\Users\\USER1\n", 66);
+    std::string copy = Redact(report, 437);
+    EXPECT_EQ(copy, expected);
+    MemorySource source(copy);
+    ReadOptions read;
+    read.oemCodePage = 437;
+    EXPECT_TRUE(ReadReport(source, read).facts.isReport);
 }

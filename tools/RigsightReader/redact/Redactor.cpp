@@ -251,8 +251,16 @@ bool ToolLine(SectionId id, std::string_view trimmed) {
 class SectionTracker {
 public:
     // Whether the line is part of the report's structure (a header line or a
-    // failure notice): such lines are left as they are.
-    bool Structural(std::string_view text) {
+    // failure notice): such lines are left as they are. A NUL in an 8-bit
+    // line is a damaged byte the reader skips, and so is it here.
+    bool Structural(std::string_view text, LineEncoding encoding) {
+        if (encoding == LineEncoding::Bytes8 && text.find('\0') != std::string_view::npos) {
+            clean_.clear();
+            for (char c : text) {
+                if (c != '\0') clean_.push_back(c);
+            }
+            text = clean_;
+        }
         std::string_view trimmed = TrimRight(text);
         std::size_t dashes = SeparatorDashes(trimmed);
         if (state_ == 2 && dashes == dashes_) {
@@ -285,6 +293,7 @@ private:
     std::size_t dashes_ = 0;
     SectionId id_ = SectionId::DxDiag;
     SectionId pendingId_ = SectionId::DxDiag;
+    std::string clean_;  // the text of a line without its NULs
 };
 
 using Replacement = Redactor::Replacement;
@@ -525,7 +534,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
         }
         const TextKind textKind = TextKindOf(s.sections.id());
         s.decoder.Decode(s.line, textKind, s.decoded);
-        const bool structural = s.sections.Structural(s.decoded.text);
+        const bool structural = s.sections.Structural(s.decoded.text, s.line.encoding);
         if (recorded_) recorded_ = RecordLine(records_, kMaxLineRecords, s.line, textKind, structural, bytes);
         if (recorded_) records_.back().firstSpan = static_cast<std::uint32_t>(spans_.size());
         if (structural) {
@@ -709,7 +718,7 @@ bool Redactor::WriteLines(ByteSource& source, const std::function<bool(std::stri
         } else {
             if (!lines.Next(s.line)) break;
             s.decoder.Decode(s.line, TextKindOf(s.sections.id()), s.decoded);
-            structural = s.sections.Structural(s.decoded.text);
+            structural = s.sections.Structural(s.decoded.text, s.line.encoding);
         }
         const Line& line = s.line;
         if (line.mark) out += line.encoding == LineEncoding::Utf16BE ? "\xFE\xFF" : "\xFF\xFE";
