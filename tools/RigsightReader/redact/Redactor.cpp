@@ -20,7 +20,7 @@ namespace {
 // A line as the reader splits it, with the pieces of an over-long line
 // joined again (up to a bound) so that nothing is missed at a cut.
 struct Line {
-    std::string bytes;  // without mark and line end
+    std::string bytes;      // without mark and line end, where the report is not in memory
     std::string_view view;  // the bytes looked at: `bytes`, or where they stand in the report in memory
     std::size_t at = 0;     // where the bytes begin in the stream
     LineEncoding encoding = LineEncoding::Bytes8;
@@ -32,30 +32,37 @@ struct Line {
 
 class Lines {
 public:
-    explicit Lines(ByteSource& source) : splitter_(source) {}
+    // With the report's bytes in memory (memory, the very bytes source
+    // gives) a line is a view of them: each piece the splitter gives stands
+    // there at the place it was read from, and the pieces of a line follow
+    // each other, so nothing is copied.
+    explicit Lines(ByteSource& source, std::string_view memory = std::string_view())
+        : splitter_(source), memory_(memory), inMemory_(memory.data() != nullptr) {}
 
     bool Next(Line& out) {
         if (!havePeek_ && !Fetch()) return false;
         out.at = peekAt_;
-        out.bytes.swap(peekBytes_);  // the next Fetch fills peekBytes_ anew
+        std::size_t size = peekView_.size();
+        if (!inMemory_) out.bytes.swap(peekBytes_);  // the next Fetch fills peekBytes_ anew
         out.encoding = peek_.encoding;
         out.mark = peek_.byteOrderMark;
         out.endBytes = EndBytes();
         bool terminated = peek_.terminated;
         havePeek_ = false;
         const std::size_t kJoinLimit = std::size_t{16} * 1024 * 1024;
-        while (!terminated && out.bytes.size() < kJoinLimit && Fetch()) {
+        while (!terminated && size < kJoinLimit && Fetch()) {
             if (peek_.encoding != out.encoding || peek_.byteOrderMark) break;
-            out.bytes += peekBytes_;
+            if (!inMemory_) out.bytes += peekBytes_;
+            size += peekView_.size();
             out.endBytes = EndBytes();
             terminated = peek_.terminated;
             havePeek_ = false;
         }
         if (!havePeek_) Fetch();
-        out.overLong = !terminated && out.bytes.size() >= kJoinLimit && havePeek_ && peek_.encoding == out.encoding &&
+        out.overLong = !terminated && size >= kJoinLimit && havePeek_ && peek_.encoding == out.encoding &&
                        !peek_.byteOrderMark;
         out.nextStartsWithNul = havePeek_ && FirstByte() == '\0';
-        out.view = out.bytes;
+        out.view = inMemory_ ? memory_.substr(out.at, size) : std::string_view(out.bytes);
         return true;
     }
 
@@ -63,23 +70,31 @@ private:
     bool Fetch() {
         havePeek_ = splitter_.Next(peek_);
         if (havePeek_) {
-            peekBytes_.assign(peek_.bytes.data(), peek_.bytes.size());
             peekAt_ = position_ + (peek_.byteOrderMark ? 2 : 0);
             position_ += peek_.consumed;
+            if (inMemory_) {
+                peekView_ = memory_.substr(peekAt_, peek_.bytes.size());
+            } else {
+                peekBytes_.assign(peek_.bytes.data(), peek_.bytes.size());
+                peekView_ = peekBytes_;
+            }
         }
         return havePeek_;
     }
     std::size_t EndBytes() const { return peek_.consumed - peek_.bytes.size() - (peek_.byteOrderMark ? 2 : 0); }
     char FirstByte() const {
         if (peek_.byteOrderMark) return peek_.encoding == LineEncoding::Utf16LE ? '\xFF' : '\xFE';
-        if (!peekBytes_.empty()) return peekBytes_[0];
+        if (!peekView_.empty()) return peekView_[0];
         if (EndBytes() == 0) return '\n';
         return peek_.encoding == LineEncoding::Utf16BE ? '\0' : '\n';
     }
 
     LineSplitter splitter_;
+    std::string_view memory_;
+    bool inMemory_;
     RawLine peek_;
-    std::string peekBytes_;
+    std::string peekBytes_;       // the fetched piece, copied where the report is not in memory
+    std::string_view peekView_;   // the fetched piece's bytes
     bool havePeek_ = false;
     std::size_t position_ = 0;  // bytes of the stream taken by the pieces fetched
     std::size_t peekAt_ = 0;    // where the fetched piece's bytes begin
@@ -453,15 +468,16 @@ bool RecordLine(std::vector<Record>& records, std::size_t most, const Line& line
                 std::string_view bytes) {
     // The pieces of an over-long line are joined from consecutive bytes, so
     // this holds but for a source that is not these bytes.
-    if (records.size() >= most || line.at > bytes.size() || bytes.size() - line.at < line.bytes.size() ||
-        bytes.compare(line.at, line.bytes.size(), line.bytes) != 0) {
+    const std::size_t size = line.view.size();
+    if (records.size() >= most || line.at > bytes.size() || bytes.size() - line.at < size ||
+        (line.view.data() != bytes.data() + line.at && bytes.compare(line.at, size, line.view) != 0)) {
         records.clear();
         records.shrink_to_fit();
         return false;
     }
     Record r;
     r.at = static_cast<std::uint32_t>(line.at);
-    r.size = static_cast<std::uint32_t>(line.bytes.size());
+    r.size = static_cast<std::uint32_t>(size);
     r.encoding = static_cast<std::uint8_t>(line.encoding);
     r.endBytes = static_cast<std::uint8_t>(line.endBytes);
     r.kind = static_cast<std::uint8_t>(kind);
@@ -486,13 +502,13 @@ void Redactor::Learn(std::string_view bytes) {
 }
 
 bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_view)>& write) {
-    return WriteLines(source, write, false);
+    return WriteLines(source, std::string_view(), write, false);
 }
 
 bool Redactor::Write(std::string_view bytes, const std::function<bool(std::string_view)>& write) {
     MemorySource source(bytes);
     bool known = learnt_.data() == bytes.data() && learnt_.size() == bytes.size() && learnt_.data() != nullptr;
-    return WriteLines(source, write, known);
+    return WriteLines(source, bytes, write, known);
 }
 
 void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool record) {
@@ -505,7 +521,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     // they are written), rather than growing by copies.
     if (record) records_.reserve(std::min(kMaxLineRecords, bytes.size() / 24 + 16));
     State s(options_.read);
-    Lines lines(source);
+    Lines lines(source, bytes);
     std::vector<std::string> users, computers;
     std::vector<std::pair<std::string, PersonalKind>> values;
     // Each name once, so that the cap counts different names, not sightings.
@@ -517,7 +533,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     bool sysinfoLabel = false;
     std::string locale;
     while (lines.Next(s.line)) {
-        if (s.line.encoding == LineEncoding::Bytes8 && s.line.bytes.find('\0') != std::string::npos) damaged_ = true;
+        if (s.line.encoding == LineEncoding::Bytes8 && s.line.view.find('\0') != std::string_view::npos) damaged_ = true;
         // A name across the cut of such a line would be missed in both pieces.
         if (s.line.overLong) {
             refusal_ = "too long";
@@ -639,11 +655,12 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     }
 }
 
-bool Redactor::WriteLines(ByteSource& source, const std::function<bool(std::string_view)>& write, bool known) {
+bool Redactor::WriteLines(ByteSource& source, std::string_view memory,
+                          const std::function<bool(std::string_view)>& write, bool known) {
     if (!refusal_.empty()) return false;
     std::size_t lineNumber = 0;
     State s(options_.read);
-    Lines lines(source);
+    Lines lines(source, memory);
     // Learn kept where each line of these very bytes stands, its section's
     // text kind and whether it is structural or holds nothing: the lines are
     // taken from there, not split and copied again.
