@@ -10,6 +10,7 @@
 #include "ReaderTestSupport.h"
 #include "input/Decode.h"
 #include "input/TextUtil.h"
+#include "redact/NameSearch.h"
 #include "redact/PersonalText.h"
 #include "redact/Redactor.h"
 #include "redact/Sha256.h"
@@ -483,4 +484,42 @@ TEST(Redactor, SecondPassOverOtherBytesSearchesEveryLine) {
         return true;
     });
     EXPECT_EQ(copy, Section(14, "IPCONFIG RESULTS", {"   Gateway . . . . : 198.51.100.1"}));
+}
+
+// The search passes bytes whose pair begins no name: it finds what a
+// search at every byte finds, with a name of one byte among them or none.
+TEST(Redactor, NameSearchFindsEveryOccurrence) {
+    for (bool oneByte : {false, true}) {
+        std::vector<std::string> names = {"ab", "abc", "bca", "ca b", "xa", "aab"};
+        if (oneByte) names.push_back("c");
+        NameSearch search;
+        for (const std::string& name : names) search.Add(name);
+        search.Build();
+        std::string text;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1103515245 + 12345;
+            text += "abcxAB C "[(seed >> 16) % 9];
+        }
+        std::string folded = LowerAscii(text);
+        std::vector<std::pair<std::size_t, std::size_t>> found, expected;
+        search.Find(folded, [&](std::size_t b, std::size_t e, std::size_t n) {
+            EXPECT_EQ(e - b, names[n].size());
+            found.emplace_back(b, n);
+        });
+        for (std::size_t b = 0; b < folded.size(); ++b) {
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                if (folded.compare(b, names[n].size(), names[n]) == 0) expected.emplace_back(b, n);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+        for (std::size_t b = 0; b + 8 <= text.size(); b += 8) {
+            std::string_view window = std::string_view(text).substr(b, 8);
+            bool any = std::any_of(expected.begin(), expected.end(), [&](const std::pair<std::size_t, std::size_t>& f) {
+                return f.first >= b && f.first + names[f.second].size() <= b + 8;
+            });
+            EXPECT_EQ(search.AnyAsciiFolded(window), any) << window;
+        }
+    }
 }

@@ -22,6 +22,7 @@ std::uint32_t NameSearch::Next(std::uint32_t node, unsigned char byte) const {
 
 void NameSearch::Add(std::string_view name) {
     if (name.empty()) return;
+    pairs_.clear();
     std::uint32_t node = 0;
     for (char ch : name) {
         auto byte = static_cast<unsigned char>(ch);
@@ -51,6 +52,16 @@ void NameSearch::Add(std::string_view name) {
 }
 
 void NameSearch::Build() {
+    pairs_.assign(std::size_t{65536} / 64, 0);
+    for (unsigned b = 0; b < 256 && !pairs_.empty(); ++b) {
+        const std::uint32_t first = root_[b];
+        if (first == 0) continue;
+        if (nodes_[first].terminal) pairs_.clear();  // a name of one byte: every byte may be one
+        for (std::uint32_t c = nodes_[first].firstChild; c != 0 && !pairs_.empty(); c = nodes_[c].sibling) {
+            const unsigned pair = b << 8 | nodes_[c].byte;
+            pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        }
+    }
     std::deque<std::uint32_t> queue;
     for (unsigned b = 0; b < 256; ++b) {
         if (root_[b] != 0) {

@@ -27,6 +27,10 @@ public:
         if (lengths_.empty()) return;
         std::uint32_t node = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
+            if (node == 0) {
+                i = Skip(text, i, [](unsigned char c) { return c; });
+                if (i == text.size()) break;
+            }
             node = Next(node, static_cast<unsigned char>(text[i]));
             for (std::uint32_t n = nodes_[node].terminal ? node : nodes_[node].output; n != 0; n = nodes_[n].output) {
                 std::size_t length = lengths_[nodes_[n].name];
@@ -39,11 +43,16 @@ public:
     // (letters A to Z taken as a to z): the names are folded already.
     bool AnyAsciiFolded(std::string_view ascii) const {
         if (lengths_.empty()) return false;
+        auto fold = [](unsigned char c) {
+            return static_cast<unsigned char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+        };
         std::uint32_t node = 0;
-        for (char ch : ascii) {
-            auto c = static_cast<unsigned char>(ch);
-            c = static_cast<unsigned char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
-            node = Next(node, c);
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            if (node == 0) {
+                i = Skip(ascii, i, fold);
+                if (i == ascii.size()) break;
+            }
+            node = Next(node, fold(static_cast<unsigned char>(ascii[i])));
             if (nodes_[node].terminal || nodes_[node].output != 0) return true;
         }
         return false;
@@ -60,11 +69,31 @@ private:
     };
     std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
     std::uint32_t Next(std::uint32_t node, unsigned char byte) const;
+    // From the root at byte i of text (each byte taken through fold): the
+    // first byte at or after i that may begin a name there, or text's size.
+    // A byte whose pair with the next byte begins no name is passed: with
+    // no name of one byte, no occurrence ends at either of them, and the
+    // search goes on from the root after it just as it would have.
+    template <typename Fold>
+    std::size_t Skip(std::string_view text, std::size_t i, Fold fold) const {
+        if (pairs_.empty()) return i;
+        const std::uint64_t* pairs = pairs_.data();
+        const std::size_t n = text.size();
+        for (; i + 1 < n; ++i) {
+            unsigned pair = static_cast<unsigned>(fold(static_cast<unsigned char>(text[i]))) << 8 |
+                            fold(static_cast<unsigned char>(text[i + 1]));
+            if ((pairs[pair >> 6] >> (pair & 63) & 1) != 0) return i;
+        }
+        return n;
+    }
 
     std::vector<Node> nodes_{Node()};
     std::uint32_t root_[256] = {};  // the root's children, looked up directly
     std::vector<std::size_t> lengths_;
     std::size_t bytes_ = 0;
+    // The first two bytes of every name, a bit each of 65,536 (set by Build);
+    // empty where a name is one byte long, or before Build.
+    std::vector<std::uint64_t> pairs_;
 };
 
 }  // namespace rigsight_reader
