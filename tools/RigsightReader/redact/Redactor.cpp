@@ -318,14 +318,18 @@ Replacement MakeReplacement(std::size_t begin, std::size_t end, PersonalKind kin
 // Drops the names (spans from `from` on) that stand inside a kept text:
 // the kept texts' places are found once, then each name is looked up among
 // them, so that a line full of both costs no more than its length.
-void KeepNamesIn(const Decoded& d, const std::vector<std::string>& kept, std::vector<Replacement>& spans, std::size_t from,
-                 std::vector<std::pair<std::size_t, std::size_t>>& places) {
+void KeepNamesIn(const Decoded& d, const NameSearch& kept, std::size_t keptCount, std::vector<Replacement>& spans,
+                 std::size_t from, std::vector<std::pair<std::size_t, std::size_t>>& places,
+                 std::vector<std::size_t>& nextFrom) {
     places.clear();
-    for (const std::string& text : kept) {
-        if (text.empty()) continue;
-        for (std::size_t at = d.folded.find(text); at != std::string::npos; at = d.folded.find(text, at + text.size()))
-            places.emplace_back(at, at + text.size());
-    }
+    // Each kept text's places one after the other, as a search from the end
+    // of the last one finds them (not those that overlap it).
+    nextFrom.assign(keptCount, 0);
+    kept.Find(d.folded, [&](std::size_t b, std::size_t e, std::size_t n) {
+        if (b < nextFrom[n]) return;
+        places.emplace_back(b, e);
+        nextFrom[n] = e;
+    });
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
     // The furthest end up to each place, so that one search answers "overlaps any".
@@ -366,10 +370,12 @@ struct Redactor::State {
     std::vector<Replacement> found;
     std::deque<std::string> unresolved;  // originals of this line the first pass did not see
     std::vector<std::pair<std::size_t, std::size_t>> places;
+    std::vector<std::size_t> nextFrom;
 };
 
 Redactor::Redactor(RedactOptions options) : options_(std::move(options)), pseudonyms_(options_.key) {
-    for (const std::string& name : options_.keptNames) keptNames_.push_back(FoldCase(name));
+    for (const std::string& name : options_.keptNames) keptNames_.Add(FoldCase(name));
+    keptNames_.Build();
     for (const std::string& address : options_.keptAddresses) {
         Decoded d;
         d.text = address;
@@ -751,7 +757,8 @@ bool Redactor::WriteLines(ByteSource& source, std::string_view memory,
                 const Name& name = names_[n];
                 s.found.push_back(MakeReplacement(b, e, name.kind, name.replacement, name.unresolved));
             });
-            if (s.found.size() > before) KeepNamesIn(s.decoded, keptNames_, s.found, before, s.places);
+            if (s.found.size() > before)
+                KeepNamesIn(s.decoded, keptNames_, keptNames_.size(), s.found, before, s.places, s.nextFrom);
         }
         // The earliest, then the longest, of overlapping texts wins. Texts
         // found in order already (a line of one name a million times) are

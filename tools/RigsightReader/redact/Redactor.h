@@ -105,7 +105,7 @@ private:
     NameSearch search_;
     std::string refusal_;
     std::set<std::string> kept_;          // canonical kept addresses
-    std::vector<std::string> keptNames_;  // folded
+    NameSearch keptNames_;                // folded, each found where it stands
     bool damaged_ = false;                // an 8-bit line of the report holds a NUL byte
     // Set by Learn(bytes): the bytes it read, and per line whether ScanLine
     // found nothing in it.
