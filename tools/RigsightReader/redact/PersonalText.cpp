@@ -65,6 +65,18 @@ char32_t CodePointBefore(std::string_view t, std::size_t i) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The bytes an address or a MAC may begin with: hex digits and ':'.
+struct HexOrColonTable {
+    bool set[256] = {};
+    constexpr HexOrColonTable() {
+        for (int c = 0; c < 256; ++c) {
+            set[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':';
+        }
+    }
+    bool operator[](unsigned char c) const { return set[c]; }
+};
+constexpr HexOrColonTable kHexOrColon;
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int HexDigit(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
@@ -559,11 +571,24 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         if (v < t.size() && (t[v] == '"' || t[v] == '\'')) ++v;
         versionAt.push_back(v);
     }
-    for (std::size_t i = 0; i < t.size();) {
+    auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
+    // Past the rest of a run of hex digits, dots and colons; a lone colon is
+    // where the next may start.
+    auto passRun = [&](std::size_t& i, char c) {
+        ++i;
+        if (c == ':') return;
+        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
+    };
+    const std::size_t size = t.size();
+    for (std::size_t i = 0; i < size;) {
+        while (i < size && !kHexOrColon[static_cast<unsigned char>(t[i])]) ++i;
+        if (i == size) break;
         char c = t[i];
         char prev = i > 0 ? t[i - 1] : ' ';
-        if (!IsHex(c) && c != ':') {
-            ++i;
+        // An address or a MAC begins after no letter or digit: inside a word
+        // only the run is passed.
+        if (IsAlnum(prev)) {
+            passRun(i, c);
             continue;
         }
         // A run of hex pairs joined by '-' or ':': a MAC, or a DUID holding one.
@@ -653,11 +678,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                 continue;
             }
         }
-        // Past the rest of the run; a lone colon is where the next may start.
-        ++i;
-        if (c == ':') continue;
-        auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
-        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
+        passRun(i, c);
     }
 }
 
