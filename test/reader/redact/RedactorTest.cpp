@@ -487,7 +487,8 @@ TEST(Redactor, SecondPassOverOtherBytesSearchesEveryLine) {
 }
 
 // The search passes bytes whose pair begins no name: it finds what a
-// search at every byte finds, with a name of one byte among them or none.
+// search at every byte finds, with a name of one byte among them or none,
+// and tells ASCII text from other bytes all the same.
 TEST(Redactor, NameSearchFindsEveryOccurrence) {
     for (bool oneByte : {false, true}) {
         std::vector<std::string> names = {"ab", "abc", "bca", "ca b", "xa", "aab"};
@@ -519,7 +520,8 @@ TEST(Redactor, NameSearchFindsEveryOccurrence) {
             bool any = std::any_of(expected.begin(), expected.end(), [&](const std::pair<std::size_t, std::size_t>& f) {
                 return f.first >= b && f.first + names[f.second].size() <= b + 8;
             });
-            EXPECT_EQ(search.AnyAsciiFolded(window), any) << window;
+            EXPECT_EQ(search.AsciiWithoutName(window), !any) << window;
         }
+        EXPECT_FALSE(search.AsciiWithoutName("xxxx\xC3\xA9xx"));
     }
 }

@@ -26,9 +26,10 @@ public:
     void Find(std::string_view text, Found found) const {
         if (lengths_.empty()) return;
         std::uint32_t node = 0;
+        unsigned seen = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (node == 0) {
-                i = Skip(text, i, [](unsigned char c) { return c; });
+                i = Skip(text, i, [](unsigned char c) { return c; }, seen);
                 if (i == text.size()) break;
             }
             node = Next(node, static_cast<unsigned char>(text[i]));
@@ -39,23 +40,30 @@ public:
         }
     }
 
-    // Whether any name occurs in ASCII text as folded text would hold it
-    // (letters A to Z taken as a to z): the names are folded already.
-    bool AnyAsciiFolded(std::string_view ascii) const {
-        if (lengths_.empty()) return false;
+    // Whether bytes are ASCII and no name occurs in them as folded text
+    // would hold them (letters A to Z taken as a to z; the names are folded
+    // already), in one pass over them.
+    bool AsciiWithoutName(std::string_view bytes) const {
         auto fold = [](unsigned char c) {
             return static_cast<unsigned char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
         };
-        std::uint32_t node = 0;
-        for (std::size_t i = 0; i < ascii.size(); ++i) {
-            if (node == 0) {
-                i = Skip(ascii, i, fold);
-                if (i == ascii.size()) break;
-            }
-            node = Next(node, fold(static_cast<unsigned char>(ascii[i])));
-            if (nodes_[node].terminal || nodes_[node].output != 0) return true;
+        unsigned seen = 0;  // the bytes looked at, or-ed together
+        if (lengths_.empty()) {
+            for (char c : bytes) seen |= static_cast<unsigned char>(c);
+            return seen < 0x80;
         }
-        return false;
+        std::uint32_t node = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (node == 0) {
+                i = Skip(bytes, i, fold, seen);
+                if (i == bytes.size()) break;
+            }
+            const unsigned char c = fold(static_cast<unsigned char>(bytes[i]));
+            seen |= c;
+            node = Next(node, c);
+            if (nodes_[node].terminal || nodes_[node].output != 0) return false;
+        }
+        return seen < 0x80;
     }
 
 private:
@@ -70,21 +78,27 @@ private:
     std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
     std::uint32_t Next(std::uint32_t node, unsigned char byte) const;
     // From the root at byte i of text (each byte taken through fold): the
-    // first byte at or after i that may begin a name there, or text's size.
-    // A byte whose pair with the next byte begins no name is passed: with
-    // no name of one byte, no occurrence ends at either of them, and the
-    // search goes on from the root after it just as it would have.
+    // first byte at or after i that may begin a name there, or text's size;
+    // the bytes passed are or-ed into seen. A byte whose pair with the next
+    // byte begins no name is passed: with no name of one byte, no occurrence
+    // ends at either of them, and the search goes on from the root after it
+    // just as it would have.
     template <typename Fold>
-    std::size_t Skip(std::string_view text, std::size_t i, Fold fold) const {
-        if (pairs_.empty()) return i;
-        const std::uint64_t* pairs = pairs_.data();
+    std::size_t Skip(std::string_view text, std::size_t i, Fold fold, unsigned& seen) const {
         const std::size_t n = text.size();
+        if (pairs_.empty() || i >= n) return i;
+        const std::uint64_t* pairs = pairs_.data();
+        unsigned previous = fold(static_cast<unsigned char>(text[i]));
+        unsigned any = previous;
         for (; i + 1 < n; ++i) {
-            unsigned pair = static_cast<unsigned>(fold(static_cast<unsigned char>(text[i]))) << 8 |
-                            fold(static_cast<unsigned char>(text[i + 1]));
-            if ((pairs[pair >> 6] >> (pair & 63) & 1) != 0) return i;
+            const unsigned next = fold(static_cast<unsigned char>(text[i + 1]));
+            any |= next;
+            const unsigned pair = previous << 8 | next;
+            if ((pairs[pair >> 6] >> (pair & 63) & 1) != 0) break;
+            previous = next;
         }
-        return n;
+        seen |= any;
+        return i + 1 < n ? i : n;
     }
 
     std::vector<Node> nodes_{Node()};

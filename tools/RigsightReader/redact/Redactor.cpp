@@ -710,8 +710,7 @@ bool Redactor::WriteLines(ByteSource& source, std::string_view memory,
             structural = (r.flags & LineRecord::kStructural) != 0;
             // A line of ASCII that holds no name is not folded; one that
             // the first pass found nothing in either goes out as it is.
-            const bool ascii = line.encoding == LineEncoding::Bytes8 && IsAscii(line.view);
-            names = !ascii || search_.AnyAsciiFolded(line.view);
+            names = line.encoding != LineEncoding::Bytes8 || !search_.AsciiWithoutName(line.view);
             if (structural || (plainLines_[lineNumber] && !names)) {
                 ++lineNumber;
                 if (line.mark) out += line.encoding == LineEncoding::Utf16BE ? "\xFE\xFF" : "\xFF\xFE";
