@@ -580,6 +580,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
     };
     const std::size_t size = t.size();
+    std::string canonical;  // of each address found, in the same room
     for (std::size_t i = 0; i < size;) {
         while (i < size && !kHexOrColon[static_cast<unsigned char>(t[i])]) ++i;
         if (i == size) break;
@@ -630,7 +631,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                         std::string_view h = group(macFrom + g);
                         mac[g] = static_cast<std::uint8_t>(HexDigit(h[0]) << 4 | HexDigit(h[1]));
                     }
-                    add(i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress, CanonicalBytes(mac, 6));
+                    add(i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress, CanonicalBytesInto(mac, 6, canonical));
                 }
                 i = at;
                 continue;
@@ -652,12 +653,12 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                     std::array<std::uint8_t, 4> v4{v6[12], v6[13], v6[14], v6[15]};
                     std::size_t dot = t.rfind(':', end) + 1;
                     if (!KeepIpv4(v4) && t.find('.', dot) < end) {
-                        add(dot, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4));
+                        add(dot, end, PersonalKind::Ipv4Address, CanonicalBytesInto(v4.data(), 4, canonical));
                     } else if (!KeepIpv4(v4)) {
-                        add(i, end, PersonalKind::Ipv6Address, CanonicalBytes(v6.data(), 16));
+                        add(i, end, PersonalKind::Ipv6Address, CanonicalBytesInto(v6.data(), 16, canonical));
                     }
                 } else if (!KeepIpv6(v6)) {
-                    add(i, end, PersonalKind::Ipv6Address, CanonicalBytes(v6.data(), 16));
+                    add(i, end, PersonalKind::Ipv6Address, CanonicalBytesInto(v6.data(), 16, canonical));
                 }
                 i = end;
                 continue;
@@ -672,7 +673,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                 bool version = std::find(versionAt.begin(), versionAt.end(), i) != versionAt.end() ||
                                (end - i == 7 && t[end - 1] == '0');
                 if (!version && !KeepIpv4(v4)) {
-                    add(i, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4));
+                    add(i, end, PersonalKind::Ipv4Address, CanonicalBytesInto(v4.data(), 4, canonical));
                 }
                 i = end;
                 continue;

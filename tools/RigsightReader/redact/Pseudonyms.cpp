@@ -11,12 +11,17 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
+void HexInto(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+    out.resize(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i * 2] = kHex[bytes[i] >> 4];
+        out[i * 2 + 1] = kHex[bytes[i] & 15];
+    }
+}
+
 std::string Hex(const std::uint8_t* bytes, std::size_t count, bool upper) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += kHex[bytes[i] >> 4];
-        out += kHex[bytes[i] & 15];
-    }
+    HexInto(bytes, count, out);
     if (upper) {
         for (char& c : out) {
             if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
@@ -138,6 +143,20 @@ const char* PersonalKindName(PersonalKind kind) {
 std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets) { return CanonicalBytes(octets.data(), 4); }
 
 std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count) { return Hex(bytes, count, false); }
+
+const std::string& CanonicalBytesInto(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+    HexInto(bytes, count, out);
+    return out;
+}
+
+bool Pseudonyms::Seen(PersonalKind kind, const std::string& canonical) {
+    const auto& index = index_[static_cast<std::size_t>(kind)];
+    auto known = index.find(canonical);
+    if (known == index.end()) return false;
+    added_ = false;
+    last_ = known->second;
+    return true;
+}
 
 bool Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
     auto& index = index_[static_cast<std::size_t>(kind)];

@@ -36,6 +36,8 @@ const char* PersonalKindName(PersonalKind kind);
 // IPv6 as sixteen, MACs as six, written as lower-case hex.
 std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets);
 std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count);
+// The same into out, whose room is used again.
+const std::string& CanonicalBytesInto(const std::uint8_t* bytes, std::size_t count, std::string& out);
 
 class Pseudonyms {
 public:
@@ -43,6 +45,9 @@ public:
     // An original seen in the report (the first call fixes its place in the
     // numbering); true when it was not seen before.
     bool Add(PersonalKind kind, const std::string& canonical);
+    // Whether an original was added before; if so it is taken as the last
+    // one added (Added() false, AddedSlot() its place), as Add would.
+    bool Seen(PersonalKind kind, const std::string& canonical);
     // Whether the last Add was of an original not seen before, and where its
     // pseudonym is (filled by Assign; the place stays), found by that one lookup.
     bool Added() const { return added_; }

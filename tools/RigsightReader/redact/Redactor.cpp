@@ -560,8 +560,11 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
             any = true;
             // Past the cap nothing more is kept (the line is refused below).
             if (pseudonyms_.size() > kMaxOriginals) return;
-            const bool kept = kept_.count(canonical) != 0;
-            if (!kept) pseudonyms_.Add(kind, canonical);
+            // An original seen before is none of the kept ones (they are
+            // never added): the one lookup that finds it tells both.
+            const bool seen = pseudonyms_.Seen(kind, canonical);
+            const bool kept = !seen && kept_.count(canonical) != 0;
+            if (!kept && !seen) pseudonyms_.Add(kind, canonical);
             // Kept for the second pass with the place its pseudonym will be
             // in (null for a kept address), within the bound.
             if (spansKept_ && spans_.size() < kMaxKeptSpans) {
