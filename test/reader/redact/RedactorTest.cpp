@@ -312,6 +312,39 @@ TEST(Redactor, PseudonymsNeverMeet) {
     }
 }
 
+// More originals of a kind than its keyed pseudonyms: once those are all
+// taken the rest are numbered, as they were when every original tried the
+// keyed ones first; a second Assign gives only the originals added since.
+TEST(Redactor, KeyedPseudonymsPastTheirRange) {
+    auto ip = [](unsigned i) {
+        return CanonicalIpv4({10, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 255)});
+    };
+    auto mac = [](unsigned i) {
+        const std::uint8_t bytes[6] = {2, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 255)};
+        return CanonicalBytes(bytes, 6);
+    };
+    Pseudonyms p("k");
+    for (unsigned n = 0; n < 300; ++n) {
+        p.Add(PersonalKind::Ipv4Address, ip(n * 7 % 300));  // not in the order of the originals
+        p.Add(PersonalKind::MacAddress, mac(n * 7 % 300));
+    }
+    p.Assign();
+    p.Add(PersonalKind::Ipv4Address, ip(1000));
+    p.Add(PersonalKind::MacAddress, mac(1000));
+    p.Assign();
+    const std::vector<std::pair<unsigned, std::pair<const char*, const char*>>> expected = {
+        {7, {"198.51.100.70", "00-00-5E-00-53-5B"}},   {207, {"198.51.100.201", "00-00-5E-00-53-5E"}},
+        {240, {"198.51.100.237", "00-00-5E-00-53-D1"}}, {257, {"198.18.0.4", "MAC-258"}},
+        {299, {"198.18.0.46", "MAC-300"}},             {1000, {"198.18.0.47", "MAC-301"}}};
+    for (const auto& [i, texts] : expected) {
+        const std::string* a = p.Find(PersonalKind::Ipv4Address, ip(i));
+        const std::string* m = p.Find(PersonalKind::MacAddress, mac(i));
+        ASSERT_TRUE(a != nullptr && m != nullptr) << i;
+        EXPECT_EQ(*a, texts.first) << i;
+        EXPECT_EQ(*m, texts.second) << i;
+    }
+}
+
 // Texts that look personal and are not, and places that must stay as the
 // reader needs them.
 TEST(Redactor, WhatStays) {

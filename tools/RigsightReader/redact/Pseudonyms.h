@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,16 +63,40 @@ public:
 private:
     using Key = std::pair<PersonalKind, std::string>;
     std::string Make(const Key& key, std::uint32_t& counter, unsigned attempt, std::string& canonical) const;
+    bool KeyedAllTaken(PersonalKind kind, bool isPrivate) const;
 
     std::string key_;
     bool added_ = false;
     const std::string* last_ = nullptr;
     std::vector<Key> order_;
+    std::size_t assigned_ = 0;  // the originals of order_ that Assign gave pseudonyms
     std::map<Key, std::string> pseudonyms_;
     std::set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
     // The entries of pseudonyms_ by kind and original, looked up once per
-    // text found: a hash each instead of a walk down the ordered map.
-    std::array<std::unordered_map<std::string, const std::string*>, kPersonalKinds> index_;
+    // text found (a million times on a line of addresses): open addressing
+    // over slots of 8 bytes, each with half its original's hash, so that a
+    // lookup mostly touches one slot, one entry and the original's bytes,
+    // all held close together.
+    class Index {
+    public:
+        const std::string* Find(PersonalKind kind, std::string_view canonical) const;
+        // An original not in the index yet.
+        void Insert(PersonalKind kind, std::string_view canonical, const std::string* pseudonym);
+
+    private:
+        struct Entry {
+            const std::string* pseudonym;
+            std::size_t at;  // its original in keys_
+            std::uint32_t size;
+            PersonalKind kind;
+        };
+        static std::uint64_t Hash(PersonalKind kind, std::string_view canonical);
+        void Place(std::uint64_t hash, std::size_t entry);
+        std::vector<Entry> entries_;
+        std::string keys_;                  // the originals one after another
+        std::vector<std::uint64_t> slots_;  // the hash's high half << 32 | entry + 1; 0: free
+    };
+    Index index_;
 };
 
 }  // namespace rigsight_reader
