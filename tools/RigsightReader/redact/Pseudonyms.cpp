@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "input/TextUtil.h"
 #include "redact/Sha256.h"
@@ -230,11 +232,10 @@ bool Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
         last_ = known;
         return false;
     }
-    Key key(kind, canonical);
-    auto entry = pseudonyms_.emplace(key, std::string()).first;
-    index_.Insert(kind, canonical, &entry->second);
-    last_ = &entry->second;
-    order_.push_back(key);
+    pseudonyms_.emplace_back();
+    index_.Insert(kind, canonical, &pseudonyms_.back());
+    last_ = &pseudonyms_.back();
+    order_.emplace_back(kind, canonical);
     taken_.insert(canonical);
     return true;
 }
@@ -348,17 +349,21 @@ bool Pseudonyms::KeyedAllTaken(PersonalKind kind, bool isPrivate) const {
 void Pseudonyms::Assign() {
     // Every original added before the last call has its pseudonym: only
     // the later ones are looked at, in the order they came, or with a key
-    // in the order of the map (which the earlier ones would keep).
-    std::vector<Key> keys(order_.begin() + static_cast<std::ptrdiff_t>(assigned_), order_.end());
+    // sorted by kind and original, independent of the order.
+    std::vector<std::size_t> numbers;
+    for (std::size_t n = assigned_; n < order_.size(); ++n) numbers.push_back(n);
     assigned_ = order_.size();
-    if (!key_.empty()) std::sort(keys.begin(), keys.end());  // sorted: independent of order
+    if (!key_.empty()) {
+        std::sort(numbers.begin(), numbers.end(), [&](std::size_t a, std::size_t b) { return order_[a] < order_[b]; });
+    }
     std::map<int, std::uint32_t> counters;  // per kind and address class
     // The classes whose keyed pseudonyms are all taken: every keyed attempt
     // for them fails (taken_ only grows), so an original goes straight on
     // to the numbered ones, with the counter where those attempts leave it.
     std::set<int> full;
-    for (const Key& key : keys) {
-        std::string& slot = pseudonyms_[key];
+    for (std::size_t number : numbers) {
+        const Key& key = order_[number];
+        std::string& slot = pseudonyms_[number];
         if (!slot.empty()) continue;
         int counterId = static_cast<int>(key.first) * 2;
         bool isPrivate = false;

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -58,7 +58,7 @@ public:
     void Assign();
     // The pseudonym of an original, or null when it was never added.
     const std::string* Find(PersonalKind kind, const std::string& canonical) const;
-    std::size_t size() const { return pseudonyms_.size(); }
+    std::size_t size() const { return order_.size(); }
 
 private:
     using Key = std::pair<PersonalKind, std::string>;
@@ -68,10 +68,10 @@ private:
     std::string key_;
     bool added_ = false;
     const std::string* last_ = nullptr;
-    std::vector<Key> order_;
-    std::size_t assigned_ = 0;  // the originals of order_ that Assign gave pseudonyms
-    std::map<Key, std::string> pseudonyms_;
-    std::set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
+    std::vector<Key> order_;                 // the originals in the order they were added
+    std::deque<std::string> pseudonyms_;     // theirs, in the same order (the places stay)
+    std::size_t assigned_ = 0;               // the originals of order_ that Assign gave pseudonyms
+    std::unordered_set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
     // The entries of pseudonyms_ by kind and original, looked up once per
     // text found (a million times on a line of addresses): open addressing
     // over slots of 8 bytes, each with half its original's hash, so that a

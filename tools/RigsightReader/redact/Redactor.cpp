@@ -624,7 +624,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     // host name cannot be found, so nothing of the report is handed out.
     if (refusal_.empty() && sysinfoKeys >= 3 && !sysinfoLabel) refusal_ = locale.empty() ? "an unknown language" : locale;
 
-    std::set<std::string> known;
+    std::unordered_set<std::string> known;
     auto addName = [&](const std::string& name, PersonalKind kind, const std::string& canonical) {
         if (!known.insert(name).second) return;
         names_.push_back(Name{name, kind, canonical});
