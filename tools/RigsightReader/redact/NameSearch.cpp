@@ -4,6 +4,11 @@
 
 namespace rigsight_reader {
 
+namespace {
+// The byte a folded letter a to z stands for in upper case; any other as it is.
+unsigned Upper(unsigned byte) { return byte >= 'a' && byte <= 'z' ? byte - 32 : byte; }
+}  // namespace
+
 std::uint32_t NameSearch::Child(std::uint32_t node, unsigned char byte) const {
     if (node == 0) return root_[byte];
     for (std::uint32_t c = nodes_[node].firstChild; c != 0; c = nodes_[c].sibling) {
@@ -58,8 +63,13 @@ void NameSearch::Build() {
         if (first == 0) continue;
         if (nodes_[first].terminal) pairs_.clear();  // a name of one byte: every byte may be one
         for (std::uint32_t c = nodes_[first].firstChild; c != 0 && !pairs_.empty(); c = nodes_[c].sibling) {
-            const unsigned pair = b << 8 | nodes_[c].byte;
-            pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+            const unsigned second = nodes_[c].byte;
+            for (unsigned x : {b, Upper(b)}) {
+                for (unsigned y : {second, Upper(second)}) {
+                    const unsigned pair = x << 8 | y;
+                    pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+                }
+            }
         }
     }
     std::deque<std::uint32_t> queue;

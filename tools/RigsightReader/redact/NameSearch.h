@@ -29,7 +29,7 @@ public:
         unsigned seen = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (node == 0) {
-                i = Skip(text, i, [](unsigned char c) { return c; }, seen);
+                i = Skip(text, i, seen);
                 if (i == text.size()) break;
             }
             node = Next(node, static_cast<unsigned char>(text[i]));
@@ -55,7 +55,7 @@ public:
         std::uint32_t node = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             if (node == 0) {
-                i = Skip(bytes, i, fold, seen);
+                i = Skip(bytes, i, seen);
                 if (i == bytes.size()) break;
             }
             const unsigned char c = fold(static_cast<unsigned char>(bytes[i]));
@@ -77,21 +77,20 @@ private:
     };
     std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
     std::uint32_t Next(std::uint32_t node, unsigned char byte) const;
-    // From the root at byte i of text (each byte taken through fold): the
-    // first byte at or after i that may begin a name there, or text's size;
-    // the bytes passed are or-ed into seen. A byte whose pair with the next
-    // byte begins no name is passed: with no name of one byte, no occurrence
+    // From the root at byte i of text: the first byte at or after i that
+    // may begin a name there, or text's size; the bytes passed are or-ed
+    // into seen. A byte whose pair with the next byte begins no name, in
+    // any letter case, is passed: with no name of one byte, no occurrence
     // ends at either of them, and the search goes on from the root after it
-    // just as it would have.
-    template <typename Fold>
-    std::size_t Skip(std::string_view text, std::size_t i, Fold fold, unsigned& seen) const {
+    // just as it would have (over text as it is, or folded as it goes).
+    std::size_t Skip(std::string_view text, std::size_t i, unsigned& seen) const {
         const std::size_t n = text.size();
         if (pairs_.empty() || i >= n) return i;
         const std::uint64_t* pairs = pairs_.data();
-        unsigned previous = fold(static_cast<unsigned char>(text[i]));
+        unsigned previous = static_cast<unsigned char>(text[i]);
         unsigned any = previous;
         for (; i + 1 < n; ++i) {
-            const unsigned next = fold(static_cast<unsigned char>(text[i + 1]));
+            const unsigned next = static_cast<unsigned char>(text[i + 1]);
             any |= next;
             const unsigned pair = previous << 8 | next;
             if ((pairs[pair >> 6] >> (pair & 63) & 1) != 0) break;
@@ -105,8 +104,9 @@ private:
     std::uint32_t root_[256] = {};  // the root's children, looked up directly
     std::vector<std::size_t> lengths_;
     std::size_t bytes_ = 0;
-    // The first two bytes of every name, a bit each of 65,536 (set by Build);
-    // empty where a name is one byte long, or before Build.
+    // The first two bytes of every name, as they are and with either letter
+    // A to Z in upper case, a bit each of 65,536 (set by Build); empty where
+    // a name is one byte long, or before Build.
     std::vector<std::uint64_t> pairs_;
 };
 
