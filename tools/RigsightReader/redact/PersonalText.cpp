@@ -306,7 +306,7 @@ const LabelIndex& Labels() {
 
 }  // namespace
 
-bool FindLabel(const std::string& key, LabelKind& kind, ReportLanguage& language) {
+bool FindLabel(std::string_view key, LabelKind& kind, ReportLanguage& language) {
     const LabelIndex& index = Labels();
     if (key.empty() || key.size() > index.longest || !index.first[static_cast<unsigned char>(key[0])]) return false;
     for (std::size_t i = 0; i < index.length.size(); ++i) {
@@ -323,7 +323,7 @@ bool FindLabel(const std::string& key, LabelKind& kind, ReportLanguage& language
 namespace {
 
 // Fields whose value is replaced where it stands.
-bool FieldKind(const std::string& key, PersonalKind& kind) {
+bool FieldKind(std::string_view key, PersonalKind& kind) {
     LabelKind label = LabelKind::HostName;
     ReportLanguage language = ReportLanguage::English;
     if (!FindLabel(key, label, language)) return false;
@@ -396,9 +396,13 @@ std::size_t TrailingBlank(std::string_view key) {
 
 }  // namespace
 
-// Key and value of "Key . . . : value" (ipconfig), "Key:   value" (systeminfo,
-// DxDiag); the key folded, without its dots.
-bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::size_t& valueEnd) {
+namespace {
+
+// KeyValue with the key where it stands in the folded text, or in room
+// where a typographic apostrophe in it is read as the straight one: most
+// lines' keys are not copied.
+bool KeyValueIn(const Decoded& d, std::string& room, std::string_view& key, std::size_t& valueBegin,
+                std::size_t& valueEnd) {
     std::size_t colon = d.folded.find(':');
     if (colon == std::string::npos) return false;
     std::size_t kb = 0, ke = colon;
@@ -408,9 +412,13 @@ bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::
         if (blank == 0) break;
         ke -= blank;
     }
-    key.assign(d.folded, kb, ke - kb);
-    for (std::size_t at = key.find("\xE2\x80\x99"); at != std::string::npos; at = key.find("\xE2\x80\x99", at))
-        key.replace(at, 3, "'");
+    key = std::string_view(d.folded).substr(kb, ke - kb);
+    if (key.find("\xE2\x80\x99") != std::string_view::npos) {
+        room.assign(key.data(), key.size());
+        for (std::size_t at = room.find("\xE2\x80\x99"); at != std::string::npos; at = room.find("\xE2\x80\x99", at))
+            room.replace(at, 3, "'");
+        key = room;
+    }
     valueBegin = colon + 1;
     valueEnd = d.text.size();
     while (valueBegin < valueEnd && (d.text[valueBegin] == ' ' || d.text[valueBegin] == '\t')) ++valueBegin;
@@ -418,6 +426,18 @@ bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::
            (d.text[valueEnd - 1] == ' ' || d.text[valueEnd - 1] == '\t' || d.text[valueEnd - 1] == '\r')) {
         --valueEnd;
     }
+    return true;
+}
+
+}  // namespace
+
+// Key and value of "Key . . . : value" (ipconfig), "Key:   value" (systeminfo,
+// DxDiag); the key folded, without its dots.
+bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::size_t& valueEnd) {
+    std::string room;
+    std::string_view found;
+    if (!KeyValueIn(d, room, found, valueBegin, valueEnd)) return false;
+    key.assign(found.data(), found.size());
     return true;
 }
 
@@ -547,9 +567,10 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
 // The addresses and MACs of a line, and the fields replaced in place.
 void ScanLine(const Decoded& d, const SpanFound& add) {
     const std::string_view t = d.text;
-    std::string key;
+    std::string room;
+    std::string_view key;
     std::size_t vb = 0, ve = 0;
-    bool keyed = KeyValue(d, key, vb, ve);
+    bool keyed = KeyValueIn(d, room, key, vb, ve);
     PersonalKind fieldKind = PersonalKind::UserName;
     if (keyed && vb < ve && FieldKind(key, fieldKind)) {
         std::string value(d.folded, vb, ve - vb);
@@ -565,7 +586,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
     // "version=1.0.0.1". Only the value right after such a key is one; any
     // other address on the line is still an address.
     std::vector<std::size_t> versionAt;
-    if (keyed && key.find("version") != std::string::npos) versionAt.push_back(vb);
+    if (keyed && key.find("version") != std::string_view::npos) versionAt.push_back(vb);
     for (std::size_t at = d.folded.find("version="); at != std::string::npos; at = d.folded.find("version=", at + 1)) {
         std::size_t v = at + 8;
         if (v < t.size() && (t[v] == '"' || t[v] == '\'')) ++v;
