@@ -558,3 +558,25 @@ TEST(Redactor, NameSearchFindsEveryOccurrence) {
         EXPECT_FALSE(search.AsciiWithoutName("xxxx\xC3\xA9xx"));
     }
 }
+
+// A short line is first counted for the colons, dashes and dots an address
+// needs, a long one is not: each address with the fewest it can have is
+// found the same in both.
+TEST(Redactor, ScanFindsTheSameInShortAndLongLines) {
+    for (const char* line : {"gw fe80::1 x", "mac 00-1b-21-3a-4f-5c x", "mac 00:1b:21:3a:4f:5c", "at 10.1.2.3",
+                             "mapped ::ffff:10.1.2.3", "duid 00-01-00-01-2a-3b-4c-5d-00-1b-21-3a-4f-5c"}) {
+        auto spans = [](const std::string& text) {
+            Decoded d;
+            d.text = text;
+            d.folded = FoldCase(text);
+            std::vector<Span> found;
+            ScanLine(d, found);
+            std::vector<std::string> out;
+            for (const Span& s : found) out.push_back(text.substr(s.begin, s.end - s.begin) + "=" + s.canonical);
+            return out;
+        };
+        std::vector<std::string> shortLine = spans(line);
+        EXPECT_EQ(shortLine.size(), 1u) << line;
+        EXPECT_EQ(spans(std::string(line) + " " + std::string(5000, 'x')), shortLine) << line;
+    }
+}

@@ -579,9 +579,28 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         return;
     }
     EmailAddresses(d, add);
-    // An IPv4 address needs a digit, an IPv6 address two colons, a MAC its
-    // '-' or ':' between the pairs: a line without any holds none of them.
-    if (!HasDigitColonOrDash(t)) return;
+    // An IPv4 address needs three dots and a digit, an IPv6 address two
+    // colons (a mapped IPv4 address too), a MAC five '-' or five ':'
+    // between its pairs: what a line has too few of for one is not looked
+    // for in it, and a line with none of them holds no address. A long line
+    // is only asked whether it has a digit, a colon or a dash, in one pass
+    // that stops at the first (its scan costs more than counting anyway).
+    bool maySix = true, mayMac = true, mayFour = true;
+    if (t.size() <= 4096) {
+        unsigned colons = 0, dashes = 0, dots = 0, digits = 0;
+        for (char ch : t) {
+            colons += ch == ':';
+            dashes += ch == '-';
+            dots += ch == '.';
+            digits += static_cast<unsigned char>(ch - '0') < 10;
+        }
+        maySix = colons >= 2;
+        mayMac = colons >= 5 || dashes >= 5;
+        mayFour = dots >= 3 && digits > 0;
+        if (!maySix && !mayMac && !mayFour) return;
+    } else if (!HasDigitColonOrDash(t)) {
+        return;
+    }
     // Version numbers look like addresses: "Driver Version: 1.0.0.1",
     // "version=1.0.0.1". Only the value right after such a key is one; any
     // other address on the line is still an address.
@@ -616,7 +635,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         // A run of hex pairs joined by '-' or ':': a MAC, or a DUID holding one.
         // A colon may stand before one written with '-' ("MAC:00-1B-21-3A-4F-5C").
         const bool afterLabel = LabelColon(t, i);
-        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
+        if (mayMac && IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
             std::size_t at = i, groups = 0;
             char sep = 0;
             while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) && (at + 2 == t.size() || !IsHex(t[at + 2]))) {
@@ -661,15 +680,15 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         // IPv6: a run of hex digits, colons and dots with two colons at least.
         // After a colon only where that colon follows no hex digit or colon
         // ("addr:2a02:8108::1"): inside an address a colon comes after one.
-        if (!IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
-            std::size_t at = i, colons = 0;
-            while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) colons += t[at++] == ':';
+        if (maySix && !IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
+            std::size_t at = i, runColons = 0;
+            while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) runColons += t[at++] == ':';
             std::size_t end = at;
             while (end > i && t[end - 1] == '.') --end;
             if (end > i + 1 && t[end - 1] == ':' && t[end - 2] != ':') --end;
             std::array<std::uint8_t, 16> v6{};
             bool after = end == t.size() || !IsAlnum(t[end]);
-            if (colons >= 2 && after && ParseIpv6(std::string_view(t).substr(i, end - i), v6)) {
+            if (runColons >= 2 && after && ParseIpv6(std::string_view(t).substr(i, end - i), v6)) {
                 if (MappedIpv4(v6)) {
                     std::array<std::uint8_t, 4> v4{v6[12], v6[13], v6[14], v6[15]};
                     std::size_t dot = t.rfind(':', end) + 1;
@@ -685,7 +704,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                 continue;
             }
         }
-        if (IsDigit(c) && !IsAlnum(prev) && prev != '.') {
+        if (mayFour && IsDigit(c) && !IsAlnum(prev) && prev != '.') {
             std::array<std::uint8_t, 4> v4{};
             std::size_t end = 0;
             if (ParseIpv4At(t, i, end, v4)) {
