@@ -10,6 +10,7 @@
 #include "ReaderTestSupport.h"
 #include "input/Decode.h"
 #include "input/TextUtil.h"
+#include "redact/NameSearch.h"
 #include "redact/PersonalText.h"
 #include "redact/Redactor.h"
 #include "redact/Sha256.h"
@@ -311,6 +312,39 @@ TEST(Redactor, PseudonymsNeverMeet) {
     }
 }
 
+// More originals of a kind than its keyed pseudonyms: once those are all
+// taken the rest are numbered, as they were when every original tried the
+// keyed ones first; a second Assign gives only the originals added since.
+TEST(Redactor, KeyedPseudonymsPastTheirRange) {
+    auto ip = [](unsigned i) {
+        return CanonicalIpv4({10, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 255)});
+    };
+    auto mac = [](unsigned i) {
+        const std::uint8_t bytes[6] = {2, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 255)};
+        return CanonicalBytes(bytes, 6);
+    };
+    Pseudonyms p("k");
+    for (unsigned n = 0; n < 300; ++n) {
+        p.Add(PersonalKind::Ipv4Address, ip(n * 7 % 300));  // not in the order of the originals
+        p.Add(PersonalKind::MacAddress, mac(n * 7 % 300));
+    }
+    p.Assign();
+    p.Add(PersonalKind::Ipv4Address, ip(1000));
+    p.Add(PersonalKind::MacAddress, mac(1000));
+    p.Assign();
+    const std::vector<std::pair<unsigned, std::pair<const char*, const char*>>> expected = {
+        {7, {"198.51.100.70", "00-00-5E-00-53-5B"}},   {207, {"198.51.100.201", "00-00-5E-00-53-5E"}},
+        {240, {"198.51.100.237", "00-00-5E-00-53-D1"}}, {257, {"198.18.0.4", "MAC-258"}},
+        {299, {"198.18.0.46", "MAC-300"}},             {1000, {"198.18.0.47", "MAC-301"}}};
+    for (const auto& [i, texts] : expected) {
+        const std::string* a = p.Find(PersonalKind::Ipv4Address, ip(i));
+        const std::string* m = p.Find(PersonalKind::MacAddress, mac(i));
+        ASSERT_TRUE(a != nullptr && m != nullptr) << i;
+        EXPECT_EQ(*a, texts.first) << i;
+        EXPECT_EQ(*m, texts.second) << i;
+    }
+}
+
 // Texts that look personal and are not, and places that must stay as the
 // reader needs them.
 TEST(Redactor, WhatStays) {
@@ -483,4 +517,66 @@ TEST(Redactor, SecondPassOverOtherBytesSearchesEveryLine) {
         return true;
     });
     EXPECT_EQ(copy, Section(14, "IPCONFIG RESULTS", {"   Gateway . . . . : 198.51.100.1"}));
+}
+
+// The search passes bytes whose pair begins no name: it finds what a
+// search at every byte finds, with a name of one byte among them or none,
+// and tells ASCII text from other bytes all the same.
+TEST(Redactor, NameSearchFindsEveryOccurrence) {
+    for (bool oneByte : {false, true}) {
+        std::vector<std::string> names = {"ab", "abc", "bca", "ca b", "xa", "aab"};
+        if (oneByte) names.push_back("c");
+        NameSearch search;
+        for (const std::string& name : names) search.Add(name);
+        search.Build();
+        std::string text;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1103515245 + 12345;
+            text += "abcxAB C "[(seed >> 16) % 9];
+        }
+        std::string folded = LowerAscii(text);
+        std::vector<std::pair<std::size_t, std::size_t>> found, expected;
+        search.Find(folded, [&](std::size_t b, std::size_t e, std::size_t n) {
+            EXPECT_EQ(e - b, names[n].size());
+            found.emplace_back(b, n);
+        });
+        for (std::size_t b = 0; b < folded.size(); ++b) {
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                if (folded.compare(b, names[n].size(), names[n]) == 0) expected.emplace_back(b, n);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+        for (std::size_t b = 0; b + 8 <= text.size(); b += 8) {
+            std::string_view window = std::string_view(text).substr(b, 8);
+            bool any = std::any_of(expected.begin(), expected.end(), [&](const std::pair<std::size_t, std::size_t>& f) {
+                return f.first >= b && f.first + names[f.second].size() <= b + 8;
+            });
+            EXPECT_EQ(search.AsciiWithoutName(window), !any) << window;
+        }
+        EXPECT_FALSE(search.AsciiWithoutName("xxxx\xC3\xA9xx"));
+    }
+}
+
+// A short line is first counted for the colons, dashes and dots an address
+// needs, a long one is not: each address with the fewest it can have is
+// found the same in both.
+TEST(Redactor, ScanFindsTheSameInShortAndLongLines) {
+    for (const char* line : {"gw fe80::1 x", "mac 00-1b-21-3a-4f-5c x", "mac 00:1b:21:3a:4f:5c", "at 10.1.2.3",
+                             "mapped ::ffff:10.1.2.3", "duid 00-01-00-01-2a-3b-4c-5d-00-1b-21-3a-4f-5c"}) {
+        auto spans = [](const std::string& text) {
+            Decoded d;
+            d.text = text;
+            d.folded = FoldCase(text);
+            std::vector<Span> found;
+            ScanLine(d, found);
+            std::vector<std::string> out;
+            for (const Span& s : found) out.push_back(text.substr(s.begin, s.end - s.begin) + "=" + s.canonical);
+            return out;
+        };
+        std::vector<std::string> shortLine = spans(line);
+        EXPECT_EQ(shortLine.size(), 1u) << line;
+        EXPECT_EQ(spans(std::string(line) + " " + std::string(5000, 'x')), shortLine) << line;
+    }
 }

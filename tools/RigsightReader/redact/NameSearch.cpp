@@ -4,6 +4,11 @@
 
 namespace rigsight_reader {
 
+namespace {
+// The byte a folded letter a to z stands for in upper case; any other as it is.
+unsigned Upper(unsigned byte) { return byte >= 'a' && byte <= 'z' ? byte - 32 : byte; }
+}  // namespace
+
 std::uint32_t NameSearch::Child(std::uint32_t node, unsigned char byte) const {
     if (node == 0) return root_[byte];
     for (std::uint32_t c = nodes_[node].firstChild; c != 0; c = nodes_[c].sibling) {
@@ -22,6 +27,7 @@ std::uint32_t NameSearch::Next(std::uint32_t node, unsigned char byte) const {
 
 void NameSearch::Add(std::string_view name) {
     if (name.empty()) return;
+    pairs_.clear();
     std::uint32_t node = 0;
     for (char ch : name) {
         auto byte = static_cast<unsigned char>(ch);
@@ -51,6 +57,21 @@ void NameSearch::Add(std::string_view name) {
 }
 
 void NameSearch::Build() {
+    pairs_.assign(std::size_t{65536} / 64, 0);
+    for (unsigned b = 0; b < 256 && !pairs_.empty(); ++b) {
+        const std::uint32_t first = root_[b];
+        if (first == 0) continue;
+        if (nodes_[first].terminal) pairs_.clear();  // a name of one byte: every byte may be one
+        for (std::uint32_t c = nodes_[first].firstChild; c != 0 && !pairs_.empty(); c = nodes_[c].sibling) {
+            const unsigned second = nodes_[c].byte;
+            for (unsigned x : {b, Upper(b)}) {
+                for (unsigned y : {second, Upper(second)}) {
+                    const unsigned pair = x << 8 | y;
+                    pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+                }
+            }
+        }
+    }
     std::deque<std::uint32_t> queue;
     for (unsigned b = 0; b < 256; ++b) {
         if (root_[b] != 0) {

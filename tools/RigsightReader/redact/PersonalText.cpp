@@ -65,6 +65,18 @@ char32_t CodePointBefore(std::string_view t, std::size_t i) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The bytes an address or a MAC may begin with: hex digits and ':'.
+struct HexOrColonTable {
+    bool set[256] = {};
+    constexpr HexOrColonTable() {
+        for (int c = 0; c < 256; ++c) {
+            set[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':';
+        }
+    }
+    bool operator[](unsigned char c) const { return set[c]; }
+};
+constexpr HexOrColonTable kHexOrColon;
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int HexDigit(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
@@ -294,7 +306,7 @@ const LabelIndex& Labels() {
 
 }  // namespace
 
-bool FindLabel(const std::string& key, LabelKind& kind, ReportLanguage& language) {
+bool FindLabel(std::string_view key, LabelKind& kind, ReportLanguage& language) {
     const LabelIndex& index = Labels();
     if (key.empty() || key.size() > index.longest || !index.first[static_cast<unsigned char>(key[0])]) return false;
     for (std::size_t i = 0; i < index.length.size(); ++i) {
@@ -311,7 +323,7 @@ bool FindLabel(const std::string& key, LabelKind& kind, ReportLanguage& language
 namespace {
 
 // Fields whose value is replaced where it stands.
-bool FieldKind(const std::string& key, PersonalKind& kind) {
+bool FieldKind(std::string_view key, PersonalKind& kind) {
     LabelKind label = LabelKind::HostName;
     ReportLanguage language = ReportLanguage::English;
     if (!FindLabel(key, label, language)) return false;
@@ -384,9 +396,13 @@ std::size_t TrailingBlank(std::string_view key) {
 
 }  // namespace
 
-// Key and value of "Key . . . : value" (ipconfig), "Key:   value" (systeminfo,
-// DxDiag); the key folded, without its dots.
-bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::size_t& valueEnd) {
+namespace {
+
+// KeyValue with the key where it stands in the folded text, or in room
+// where a typographic apostrophe in it is read as the straight one: most
+// lines' keys are not copied.
+bool KeyValueIn(const Decoded& d, std::string& room, std::string_view& key, std::size_t& valueBegin,
+                std::size_t& valueEnd) {
     std::size_t colon = d.folded.find(':');
     if (colon == std::string::npos) return false;
     std::size_t kb = 0, ke = colon;
@@ -396,9 +412,13 @@ bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::
         if (blank == 0) break;
         ke -= blank;
     }
-    key.assign(d.folded, kb, ke - kb);
-    for (std::size_t at = key.find("\xE2\x80\x99"); at != std::string::npos; at = key.find("\xE2\x80\x99", at))
-        key.replace(at, 3, "'");
+    key = std::string_view(d.folded).substr(kb, ke - kb);
+    if (key.find("\xE2\x80\x99") != std::string_view::npos) {
+        room.assign(key.data(), key.size());
+        for (std::size_t at = room.find("\xE2\x80\x99"); at != std::string::npos; at = room.find("\xE2\x80\x99", at))
+            room.replace(at, 3, "'");
+        key = room;
+    }
     valueBegin = colon + 1;
     valueEnd = d.text.size();
     while (valueBegin < valueEnd && (d.text[valueBegin] == ' ' || d.text[valueBegin] == '\t')) ++valueBegin;
@@ -406,6 +426,18 @@ bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::
            (d.text[valueEnd - 1] == ' ' || d.text[valueEnd - 1] == '\t' || d.text[valueEnd - 1] == '\r')) {
         --valueEnd;
     }
+    return true;
+}
+
+}  // namespace
+
+// Key and value of "Key . . . : value" (ipconfig), "Key:   value" (systeminfo,
+// DxDiag); the key folded, without its dots.
+bool KeyValue(const Decoded& d, std::string& key, std::size_t& valueBegin, std::size_t& valueEnd) {
+    std::string room;
+    std::string_view found;
+    if (!KeyValueIn(d, room, found, valueBegin, valueEnd)) return false;
+    key.assign(found.data(), found.size());
     return true;
 }
 
@@ -535,9 +567,10 @@ void ScanLine(const Decoded& d, std::vector<Span>& spans) {
 // The addresses and MACs of a line, and the fields replaced in place.
 void ScanLine(const Decoded& d, const SpanFound& add) {
     const std::string_view t = d.text;
-    std::string key;
+    std::string room;
+    std::string_view key;
     std::size_t vb = 0, ve = 0;
-    bool keyed = KeyValue(d, key, vb, ve);
+    bool keyed = KeyValueIn(d, room, key, vb, ve);
     PersonalKind fieldKind = PersonalKind::UserName;
     if (keyed && vb < ve && FieldKind(key, fieldKind)) {
         std::string value(d.folded, vb, ve - vb);
@@ -546,30 +579,63 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         return;
     }
     EmailAddresses(d, add);
-    // An IPv4 address needs a digit, an IPv6 address two colons, a MAC its
-    // '-' or ':' between the pairs: a line without any holds none of them.
-    if (!HasDigitColonOrDash(t)) return;
+    // An IPv4 address needs three dots and a digit, an IPv6 address two
+    // colons (a mapped IPv4 address too), a MAC five '-' or five ':'
+    // between its pairs: what a line has too few of for one is not looked
+    // for in it, and a line with none of them holds no address. A long line
+    // is only asked whether it has a digit, a colon or a dash, in one pass
+    // that stops at the first (its scan costs more than counting anyway).
+    bool maySix = true, mayMac = true, mayFour = true;
+    if (t.size() <= 4096) {
+        unsigned colons = 0, dashes = 0, dots = 0, digits = 0;
+        for (char ch : t) {
+            colons += ch == ':';
+            dashes += ch == '-';
+            dots += ch == '.';
+            digits += static_cast<unsigned char>(ch - '0') < 10;
+        }
+        maySix = colons >= 2;
+        mayMac = colons >= 5 || dashes >= 5;
+        mayFour = dots >= 3 && digits > 0;
+        if (!maySix && !mayMac && !mayFour) return;
+    } else if (!HasDigitColonOrDash(t)) {
+        return;
+    }
     // Version numbers look like addresses: "Driver Version: 1.0.0.1",
     // "version=1.0.0.1". Only the value right after such a key is one; any
     // other address on the line is still an address.
     std::vector<std::size_t> versionAt;
-    if (keyed && key.find("version") != std::string::npos) versionAt.push_back(vb);
+    if (keyed && key.find("version") != std::string_view::npos) versionAt.push_back(vb);
     for (std::size_t at = d.folded.find("version="); at != std::string::npos; at = d.folded.find("version=", at + 1)) {
         std::size_t v = at + 8;
         if (v < t.size() && (t[v] == '"' || t[v] == '\'')) ++v;
         versionAt.push_back(v);
     }
-    for (std::size_t i = 0; i < t.size();) {
+    auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
+    // Past the rest of a run of hex digits, dots and colons; a lone colon is
+    // where the next may start.
+    auto passRun = [&](std::size_t& i, char c) {
+        ++i;
+        if (c == ':') return;
+        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
+    };
+    const std::size_t size = t.size();
+    std::string canonical;  // of each address found, in the same room
+    for (std::size_t i = 0; i < size;) {
+        while (i < size && !kHexOrColon[static_cast<unsigned char>(t[i])]) ++i;
+        if (i == size) break;
         char c = t[i];
         char prev = i > 0 ? t[i - 1] : ' ';
-        if (!IsHex(c) && c != ':') {
-            ++i;
+        // An address or a MAC begins after no letter or digit: inside a word
+        // only the run is passed.
+        if (IsAlnum(prev)) {
+            passRun(i, c);
             continue;
         }
         // A run of hex pairs joined by '-' or ':': a MAC, or a DUID holding one.
         // A colon may stand before one written with '-' ("MAC:00-1B-21-3A-4F-5C").
         const bool afterLabel = LabelColon(t, i);
-        if (IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
+        if (mayMac && IsHex(c) && !IsAlnum(prev) && prev != '-' && prev != '.') {
             std::size_t at = i, groups = 0;
             char sep = 0;
             while (at + 1 < t.size() && IsHex(t[at]) && IsHex(t[at + 1]) && (at + 2 == t.size() || !IsHex(t[at + 2]))) {
@@ -605,7 +671,7 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                         std::string_view h = group(macFrom + g);
                         mac[g] = static_cast<std::uint8_t>(HexDigit(h[0]) << 4 | HexDigit(h[1]));
                     }
-                    add(i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress, CanonicalBytes(mac, 6));
+                    add(i + macFrom * 3, i + macFrom * 3 + 17, PersonalKind::MacAddress, CanonicalBytesInto(mac, 6, canonical));
                 }
                 i = at;
                 continue;
@@ -614,31 +680,31 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
         // IPv6: a run of hex digits, colons and dots with two colons at least.
         // After a colon only where that colon follows no hex digit or colon
         // ("addr:2a02:8108::1"): inside an address a colon comes after one.
-        if (!IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
-            std::size_t at = i, colons = 0;
-            while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) colons += t[at++] == ':';
+        if (maySix && !IsAlnum(prev) && (prev != ':' || afterLabel) && prev != '.' && prev != '_') {
+            std::size_t at = i, runColons = 0;
+            while (at < t.size() && (IsHex(t[at]) || t[at] == ':' || t[at] == '.')) runColons += t[at++] == ':';
             std::size_t end = at;
             while (end > i && t[end - 1] == '.') --end;
             if (end > i + 1 && t[end - 1] == ':' && t[end - 2] != ':') --end;
             std::array<std::uint8_t, 16> v6{};
             bool after = end == t.size() || !IsAlnum(t[end]);
-            if (colons >= 2 && after && ParseIpv6(std::string_view(t).substr(i, end - i), v6)) {
+            if (runColons >= 2 && after && ParseIpv6(std::string_view(t).substr(i, end - i), v6)) {
                 if (MappedIpv4(v6)) {
                     std::array<std::uint8_t, 4> v4{v6[12], v6[13], v6[14], v6[15]};
                     std::size_t dot = t.rfind(':', end) + 1;
                     if (!KeepIpv4(v4) && t.find('.', dot) < end) {
-                        add(dot, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4));
+                        add(dot, end, PersonalKind::Ipv4Address, CanonicalBytesInto(v4.data(), 4, canonical));
                     } else if (!KeepIpv4(v4)) {
-                        add(i, end, PersonalKind::Ipv6Address, CanonicalBytes(v6.data(), 16));
+                        add(i, end, PersonalKind::Ipv6Address, CanonicalBytesInto(v6.data(), 16, canonical));
                     }
                 } else if (!KeepIpv6(v6)) {
-                    add(i, end, PersonalKind::Ipv6Address, CanonicalBytes(v6.data(), 16));
+                    add(i, end, PersonalKind::Ipv6Address, CanonicalBytesInto(v6.data(), 16, canonical));
                 }
                 i = end;
                 continue;
             }
         }
-        if (IsDigit(c) && !IsAlnum(prev) && prev != '.') {
+        if (mayFour && IsDigit(c) && !IsAlnum(prev) && prev != '.') {
             std::array<std::uint8_t, 4> v4{};
             std::size_t end = 0;
             if (ParseIpv4At(t, i, end, v4)) {
@@ -647,17 +713,13 @@ void ScanLine(const Decoded& d, const SpanFound& add) {
                 bool version = std::find(versionAt.begin(), versionAt.end(), i) != versionAt.end() ||
                                (end - i == 7 && t[end - 1] == '0');
                 if (!version && !KeepIpv4(v4)) {
-                    add(i, end, PersonalKind::Ipv4Address, CanonicalIpv4(v4));
+                    add(i, end, PersonalKind::Ipv4Address, CanonicalBytesInto(v4.data(), 4, canonical));
                 }
                 i = end;
                 continue;
             }
         }
-        // Past the rest of the run; a lone colon is where the next may start.
-        ++i;
-        if (c == ':') continue;
-        auto loneColon = [&](std::size_t at) { return t[at - 1] != ':' && (at + 1 == t.size() || t[at + 1] != ':'); };
-        while (i < t.size() && (IsHex(t[i]) || t[i] == '.' || (t[i] == ':' && !loneColon(i)))) ++i;
+        passRun(i, c);
     }
 }
 

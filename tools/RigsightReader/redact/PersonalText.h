@@ -71,7 +71,7 @@ std::string UnredactedReportLanguage(const std::string& tag);
 
 enum class LabelKind { HostName, Owner, Organization, ProductId, LogonServer, MachineId, UserName };
 // A label the redactor learns from (the key as KeyValue gives it).
-bool FindLabel(const std::string& key, LabelKind& kind, ReportLanguage& language);
+bool FindLabel(std::string_view key, LabelKind& kind, ReportLanguage& language);
 
 // Whether text holds a letter or a digit of any script (a byte beyond
 // ASCII counts): a value of dashes or dots names no one.

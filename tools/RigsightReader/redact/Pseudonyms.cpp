@@ -1,6 +1,10 @@
 #include "redact/Pseudonyms.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
 
 #include "input/TextUtil.h"
 #include "redact/Sha256.h"
@@ -10,13 +14,20 @@ namespace rigsight_reader {
 namespace {
 
 const char kHex[] = "0123456789abcdef";
+// Attempts at a pseudonym from the keyed hash before the numbered ones.
+constexpr unsigned kKeyedAttempts = 64;
+
+void HexInto(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+    out.resize(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i * 2] = kHex[bytes[i] >> 4];
+        out[i * 2 + 1] = kHex[bytes[i] & 15];
+    }
+}
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count, bool upper) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += kHex[bytes[i] >> 4];
-        out += kHex[bytes[i] & 15];
-    }
+    HexInto(bytes, count, out);
     if (upper) {
         for (char& c : out) {
             if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
@@ -139,19 +150,92 @@ std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets) { return Ca
 
 std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count) { return Hex(bytes, count, false); }
 
+const std::string& CanonicalBytesInto(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+    HexInto(bytes, count, out);
+    return out;
+}
+
+bool Pseudonyms::Seen(PersonalKind kind, const std::string& canonical) {
+    const std::string* known = index_.Find(kind, canonical);
+    if (known == nullptr) return false;
+    added_ = false;
+    last_ = known;
+    return true;
+}
+
+std::uint64_t Pseudonyms::Index::Hash(PersonalKind kind, std::string_view canonical) {
+    // Eight bytes at a time, each word mixed in by a multiplication, then
+    // the bits spread over the whole word (the slot is taken from the low
+    // bits, the tag from the high ones).
+    const std::uint64_t k = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = (static_cast<std::uint64_t>(kind) << 32 | canonical.size()) * k;
+    std::size_t i = 0;
+    for (; i + 8 <= canonical.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, canonical.data() + i, 8);
+        h = (h ^ word) * k;
+        h ^= h >> 29;
+    }
+    if (i < canonical.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, canonical.data() + i, canonical.size() - i);
+        h = (h ^ word) * k;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+const std::string* Pseudonyms::Index::Find(PersonalKind kind, std::string_view canonical) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t hash = Hash(kind, canonical);
+    const std::uint64_t tag = hash >> 32;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = slots_[at];
+        if (slot == 0) return nullptr;
+        if (slot >> 32 != tag) continue;
+        const Entry& e = entries_[static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1];
+        if (e.kind == kind && e.size == canonical.size() &&
+            std::string_view(keys_).substr(e.at, e.size) == canonical) {
+            return e.pseudonym;
+        }
+    }
+}
+
+void Pseudonyms::Index::Place(std::uint64_t hash, std::size_t entry) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = (hash >> 32) << 32 | static_cast<std::uint64_t>(entry + 1);
+}
+
+void Pseudonyms::Index::Insert(PersonalKind kind, std::string_view canonical, const std::string* pseudonym) {
+    // At most half the slots taken, so that a search ends soon at a free one.
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            const Entry& entry = entries_[e];
+            Place(Hash(entry.kind, std::string_view(keys_).substr(entry.at, entry.size)), e);
+        }
+    }
+    entries_.push_back(Entry{pseudonym, keys_.size(), static_cast<std::uint32_t>(canonical.size()), kind});
+    keys_.append(canonical.data(), canonical.size());
+    Place(Hash(kind, canonical), entries_.size() - 1);
+}
+
 bool Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
-    auto& index = index_[static_cast<std::size_t>(kind)];
-    auto known = index.find(canonical);
-    added_ = known == index.end();
+    const std::string* known = index_.Find(kind, canonical);
+    added_ = known == nullptr;
     if (!added_) {
-        last_ = known->second;
+        last_ = known;
         return false;
     }
-    Key key(kind, canonical);
-    auto entry = pseudonyms_.emplace(key, std::string()).first;
-    index.emplace(canonical, &entry->second);
-    last_ = &entry->second;
-    order_.push_back(key);
+    pseudonyms_.emplace_back();
+    index_.Insert(kind, canonical, &pseudonyms_.back());
+    last_ = &pseudonyms_.back();
+    order_.emplace_back(kind, canonical);
     taken_.insert(canonical);
     return true;
 }
@@ -160,7 +244,7 @@ bool Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
 // on), else from the keyed hash of the original and the attempt.
 std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned attempt, std::string& canonical) const {
     const PersonalKind kind = key.first;
-    const bool keyed = !key_.empty() && attempt < 64;
+    const bool keyed = !key_.empty() && attempt < kKeyedAttempts;
     std::uint8_t hash[32] = {};
     if (keyed) {
         std::string message = std::string(PersonalKindName(kind)) + '\0' + key.second + '\0' + std::to_string(attempt);
@@ -238,21 +322,61 @@ std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned at
     }
 }
 
+// Whether every pseudonym the keyed hash may give an original of a kind and
+// class is taken: IPv4 has 254 of each range, a MAC 256, as Make makes them.
+bool Pseudonyms::KeyedAllTaken(PersonalKind kind, bool isPrivate) const {
+    std::string canonical;
+    if (kind == PersonalKind::Ipv4Address) {
+        for (unsigned host = 1; host <= 254; ++host) {
+            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(isPrivate ? 198 : 203),
+                                           static_cast<std::uint8_t>(isPrivate ? 51 : 0),
+                                           static_cast<std::uint8_t>(isPrivate ? 100 : 113),
+                                           static_cast<std::uint8_t>(host)};
+            if (taken_.count(CanonicalBytesInto(bytes, 4, canonical)) == 0) return false;
+        }
+        return true;
+    }
+    if (kind == PersonalKind::MacAddress) {
+        for (unsigned last = 0; last <= 255; ++last) {
+            const std::uint8_t bytes[6] = {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
+            if (taken_.count(CanonicalBytesInto(bytes, 6, canonical)) == 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 void Pseudonyms::Assign() {
-    std::vector<Key> keys = order_;
+    // Every original added before the last call has its pseudonym: only
+    // the later ones are looked at, in the order they came, or with a key
+    // sorted by kind and original, independent of the order.
+    std::vector<std::size_t> numbers;
+    for (std::size_t n = assigned_; n < order_.size(); ++n) numbers.push_back(n);
+    assigned_ = order_.size();
     if (!key_.empty()) {
-        keys.clear();
-        for (const auto& entry : pseudonyms_) keys.push_back(entry.first);  // sorted: independent of order
+        std::sort(numbers.begin(), numbers.end(), [&](std::size_t a, std::size_t b) { return order_[a] < order_[b]; });
     }
     std::map<int, std::uint32_t> counters;  // per kind and address class
-    for (const Key& key : keys) {
-        std::string& slot = pseudonyms_[key];
+    // The classes whose keyed pseudonyms are all taken: every keyed attempt
+    // for them fails (taken_ only grows), so an original goes straight on
+    // to the numbered ones, with the counter where those attempts leave it.
+    std::set<int> full;
+    for (std::size_t number : numbers) {
+        const Key& key = order_[number];
+        std::string& slot = pseudonyms_[number];
         if (!slot.empty()) continue;
         int counterId = static_cast<int>(key.first) * 2;
-        if (key.first == PersonalKind::Ipv4Address && PrivateIpv4(FromHex(key.second))) ++counterId;
-        if (key.first == PersonalKind::Ipv6Address && PrivateIpv6(FromHex(key.second))) ++counterId;
+        bool isPrivate = false;
+        if (key.first == PersonalKind::Ipv4Address && PrivateIpv4(FromHex(key.second))) isPrivate = true;
+        if (key.first == PersonalKind::Ipv6Address && PrivateIpv6(FromHex(key.second))) isPrivate = true;
+        counterId += isPrivate ? 1 : 0;
         std::uint32_t& counter = counters[counterId];
-        for (unsigned attempt = 0;; ++attempt) {
+        unsigned attempt = !key_.empty() && full.count(counterId) != 0 ? kKeyedAttempts : 0;
+        for (;; ++attempt) {
+            if (attempt == kKeyedAttempts && !key_.empty() && full.count(counterId) == 0 &&
+                KeyedAllTaken(key.first, isPrivate)) {
+                full.insert(counterId);
+            }
             std::string canonical;
             std::string candidate = Make(key, counter, attempt, canonical);
             if (taken_.insert(canonical).second) {
@@ -264,9 +388,8 @@ void Pseudonyms::Assign() {
 }
 
 const std::string* Pseudonyms::Find(PersonalKind kind, const std::string& canonical) const {
-    const auto& index = index_[static_cast<std::size_t>(kind)];
-    auto it = index.find(canonical);
-    return it == index.end() || it->second->empty() ? nullptr : it->second;
+    const std::string* slot = index_.Find(kind, canonical);
+    return slot == nullptr || slot->empty() ? nullptr : slot;
 }
 
 }  // namespace rigsight_reader

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,6 +36,8 @@ const char* PersonalKindName(PersonalKind kind);
 // IPv6 as sixteen, MACs as six, written as lower-case hex.
 std::string CanonicalIpv4(const std::array<std::uint8_t, 4>& octets);
 std::string CanonicalBytes(const std::uint8_t* bytes, std::size_t count);
+// The same into out, whose room is used again.
+const std::string& CanonicalBytesInto(const std::uint8_t* bytes, std::size_t count, std::string& out);
 
 class Pseudonyms {
 public:
@@ -43,6 +45,9 @@ public:
     // An original seen in the report (the first call fixes its place in the
     // numbering); true when it was not seen before.
     bool Add(PersonalKind kind, const std::string& canonical);
+    // Whether an original was added before; if so it is taken as the last
+    // one added (Added() false, AddedSlot() its place), as Add would.
+    bool Seen(PersonalKind kind, const std::string& canonical);
     // Whether the last Add was of an original not seen before, and where its
     // pseudonym is (filled by Assign; the place stays), found by that one lookup.
     bool Added() const { return added_; }
@@ -53,21 +58,45 @@ public:
     void Assign();
     // The pseudonym of an original, or null when it was never added.
     const std::string* Find(PersonalKind kind, const std::string& canonical) const;
-    std::size_t size() const { return pseudonyms_.size(); }
+    std::size_t size() const { return order_.size(); }
 
 private:
     using Key = std::pair<PersonalKind, std::string>;
     std::string Make(const Key& key, std::uint32_t& counter, unsigned attempt, std::string& canonical) const;
+    bool KeyedAllTaken(PersonalKind kind, bool isPrivate) const;
 
     std::string key_;
     bool added_ = false;
     const std::string* last_ = nullptr;
-    std::vector<Key> order_;
-    std::map<Key, std::string> pseudonyms_;
-    std::set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
+    std::vector<Key> order_;                 // the originals in the order they were added
+    std::deque<std::string> pseudonyms_;     // theirs, in the same order (the places stay)
+    std::size_t assigned_ = 0;               // the originals of order_ that Assign gave pseudonyms
+    std::unordered_set<std::string> taken_;  // canonical forms of originals, reserved addresses and given pseudonyms
     // The entries of pseudonyms_ by kind and original, looked up once per
-    // text found: a hash each instead of a walk down the ordered map.
-    std::array<std::unordered_map<std::string, const std::string*>, kPersonalKinds> index_;
+    // text found (a million times on a line of addresses): open addressing
+    // over slots of 8 bytes, each with half its original's hash, so that a
+    // lookup mostly touches one slot, one entry and the original's bytes,
+    // all held close together.
+    class Index {
+    public:
+        const std::string* Find(PersonalKind kind, std::string_view canonical) const;
+        // An original not in the index yet.
+        void Insert(PersonalKind kind, std::string_view canonical, const std::string* pseudonym);
+
+    private:
+        struct Entry {
+            const std::string* pseudonym;
+            std::size_t at;  // its original in keys_
+            std::uint32_t size;
+            PersonalKind kind;
+        };
+        static std::uint64_t Hash(PersonalKind kind, std::string_view canonical);
+        void Place(std::uint64_t hash, std::size_t entry);
+        std::vector<Entry> entries_;
+        std::string keys_;                  // the originals one after another
+        std::vector<std::uint64_t> slots_;  // the hash's high half << 32 | entry + 1; 0: free
+    };
+    Index index_;
 };
 
 }  // namespace rigsight_reader

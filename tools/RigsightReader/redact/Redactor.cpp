@@ -20,7 +20,7 @@ namespace {
 // A line as the reader splits it, with the pieces of an over-long line
 // joined again (up to a bound) so that nothing is missed at a cut.
 struct Line {
-    std::string bytes;  // without mark and line end
+    std::string bytes;      // without mark and line end, where the report is not in memory
     std::string_view view;  // the bytes looked at: `bytes`, or where they stand in the report in memory
     std::size_t at = 0;     // where the bytes begin in the stream
     LineEncoding encoding = LineEncoding::Bytes8;
@@ -32,30 +32,37 @@ struct Line {
 
 class Lines {
 public:
-    explicit Lines(ByteSource& source) : splitter_(source) {}
+    // With the report's bytes in memory (memory, the very bytes source
+    // gives) a line is a view of them: each piece the splitter gives stands
+    // there at the place it was read from, and the pieces of a line follow
+    // each other, so nothing is copied.
+    explicit Lines(ByteSource& source, std::string_view memory = std::string_view())
+        : splitter_(source), memory_(memory), inMemory_(memory.data() != nullptr) {}
 
     bool Next(Line& out) {
         if (!havePeek_ && !Fetch()) return false;
         out.at = peekAt_;
-        out.bytes.swap(peekBytes_);  // the next Fetch fills peekBytes_ anew
+        std::size_t size = peekView_.size();
+        if (!inMemory_) out.bytes.swap(peekBytes_);  // the next Fetch fills peekBytes_ anew
         out.encoding = peek_.encoding;
         out.mark = peek_.byteOrderMark;
         out.endBytes = EndBytes();
         bool terminated = peek_.terminated;
         havePeek_ = false;
         const std::size_t kJoinLimit = std::size_t{16} * 1024 * 1024;
-        while (!terminated && out.bytes.size() < kJoinLimit && Fetch()) {
+        while (!terminated && size < kJoinLimit && Fetch()) {
             if (peek_.encoding != out.encoding || peek_.byteOrderMark) break;
-            out.bytes += peekBytes_;
+            if (!inMemory_) out.bytes += peekBytes_;
+            size += peekView_.size();
             out.endBytes = EndBytes();
             terminated = peek_.terminated;
             havePeek_ = false;
         }
         if (!havePeek_) Fetch();
-        out.overLong = !terminated && out.bytes.size() >= kJoinLimit && havePeek_ && peek_.encoding == out.encoding &&
+        out.overLong = !terminated && size >= kJoinLimit && havePeek_ && peek_.encoding == out.encoding &&
                        !peek_.byteOrderMark;
         out.nextStartsWithNul = havePeek_ && FirstByte() == '\0';
-        out.view = out.bytes;
+        out.view = inMemory_ ? memory_.substr(out.at, size) : std::string_view(out.bytes);
         return true;
     }
 
@@ -63,23 +70,31 @@ private:
     bool Fetch() {
         havePeek_ = splitter_.Next(peek_);
         if (havePeek_) {
-            peekBytes_.assign(peek_.bytes.data(), peek_.bytes.size());
             peekAt_ = position_ + (peek_.byteOrderMark ? 2 : 0);
             position_ += peek_.consumed;
+            if (inMemory_) {
+                peekView_ = memory_.substr(peekAt_, peek_.bytes.size());
+            } else {
+                peekBytes_.assign(peek_.bytes.data(), peek_.bytes.size());
+                peekView_ = peekBytes_;
+            }
         }
         return havePeek_;
     }
     std::size_t EndBytes() const { return peek_.consumed - peek_.bytes.size() - (peek_.byteOrderMark ? 2 : 0); }
     char FirstByte() const {
         if (peek_.byteOrderMark) return peek_.encoding == LineEncoding::Utf16LE ? '\xFF' : '\xFE';
-        if (!peekBytes_.empty()) return peekBytes_[0];
+        if (!peekView_.empty()) return peekView_[0];
         if (EndBytes() == 0) return '\n';
         return peek_.encoding == LineEncoding::Utf16BE ? '\0' : '\n';
     }
 
     LineSplitter splitter_;
+    std::string_view memory_;
+    bool inMemory_;
     RawLine peek_;
-    std::string peekBytes_;
+    std::string peekBytes_;       // the fetched piece, copied where the report is not in memory
+    std::string_view peekView_;   // the fetched piece's bytes
     bool havePeek_ = false;
     std::size_t position_ = 0;  // bytes of the stream taken by the pieces fetched
     std::size_t peekAt_ = 0;    // where the fetched piece's bytes begin
@@ -312,14 +327,18 @@ Replacement MakeReplacement(std::size_t begin, std::size_t end, PersonalKind kin
 // Drops the names (spans from `from` on) that stand inside a kept text:
 // the kept texts' places are found once, then each name is looked up among
 // them, so that a line full of both costs no more than its length.
-void KeepNamesIn(const Decoded& d, const std::vector<std::string>& kept, std::vector<Replacement>& spans, std::size_t from,
-                 std::vector<std::pair<std::size_t, std::size_t>>& places) {
+void KeepNamesIn(const Decoded& d, const NameSearch& kept, std::size_t keptCount, std::vector<Replacement>& spans,
+                 std::size_t from, std::vector<std::pair<std::size_t, std::size_t>>& places,
+                 std::vector<std::size_t>& nextFrom) {
     places.clear();
-    for (const std::string& text : kept) {
-        if (text.empty()) continue;
-        for (std::size_t at = d.folded.find(text); at != std::string::npos; at = d.folded.find(text, at + text.size()))
-            places.emplace_back(at, at + text.size());
-    }
+    // Each kept text's places one after the other, as a search from the end
+    // of the last one finds them (not those that overlap it).
+    nextFrom.assign(keptCount, 0);
+    kept.Find(d.folded, [&](std::size_t b, std::size_t e, std::size_t n) {
+        if (b < nextFrom[n]) return;
+        places.emplace_back(b, e);
+        nextFrom[n] = e;
+    });
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
     // The furthest end up to each place, so that one search answers "overlaps any".
@@ -360,10 +379,12 @@ struct Redactor::State {
     std::vector<Replacement> found;
     std::deque<std::string> unresolved;  // originals of this line the first pass did not see
     std::vector<std::pair<std::size_t, std::size_t>> places;
+    std::vector<std::size_t> nextFrom;
 };
 
 Redactor::Redactor(RedactOptions options) : options_(std::move(options)), pseudonyms_(options_.key) {
-    for (const std::string& name : options_.keptNames) keptNames_.push_back(FoldCase(name));
+    for (const std::string& name : options_.keptNames) keptNames_.Add(FoldCase(name));
+    keptNames_.Build();
     for (const std::string& address : options_.keptAddresses) {
         Decoded d;
         d.text = address;
@@ -462,15 +483,16 @@ bool RecordLine(std::vector<Record>& records, std::size_t most, const Line& line
                 std::string_view bytes) {
     // The pieces of an over-long line are joined from consecutive bytes, so
     // this holds but for a source that is not these bytes.
-    if (records.size() >= most || line.at > bytes.size() || bytes.size() - line.at < line.bytes.size() ||
-        bytes.compare(line.at, line.bytes.size(), line.bytes) != 0) {
+    const std::size_t size = line.view.size();
+    if (records.size() >= most || line.at > bytes.size() || bytes.size() - line.at < size ||
+        (line.view.data() != bytes.data() + line.at && bytes.compare(line.at, size, line.view) != 0)) {
         records.clear();
         records.shrink_to_fit();
         return false;
     }
     Record r;
     r.at = static_cast<std::uint32_t>(line.at);
-    r.size = static_cast<std::uint32_t>(line.bytes.size());
+    r.size = static_cast<std::uint32_t>(size);
     r.encoding = static_cast<std::uint8_t>(line.encoding);
     r.endBytes = static_cast<std::uint8_t>(line.endBytes);
     r.kind = static_cast<std::uint8_t>(kind);
@@ -495,13 +517,13 @@ void Redactor::Learn(std::string_view bytes) {
 }
 
 bool Redactor::Write(ByteSource& source, const std::function<bool(std::string_view)>& write) {
-    return WriteLines(source, write, false);
+    return WriteLines(source, std::string_view(), write, false);
 }
 
 bool Redactor::Write(std::string_view bytes, const std::function<bool(std::string_view)>& write) {
     MemorySource source(bytes);
     bool known = learnt_.data() == bytes.data() && learnt_.size() == bytes.size() && learnt_.data() != nullptr;
-    return WriteLines(source, write, known);
+    return WriteLines(source, bytes, write, known);
 }
 
 void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool record) {
@@ -514,7 +536,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     // they are written), rather than growing by copies.
     if (record) records_.reserve(std::min(kMaxLineRecords, bytes.size() / 24 + 16));
     State s(options_.read);
-    Lines lines(source);
+    Lines lines(source, bytes);
     std::vector<std::string> users, computers;
     std::vector<std::pair<std::string, PersonalKind>> values;
     // Each name once, so that the cap counts different names, not sightings.
@@ -526,7 +548,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     bool sysinfoLabel = false;
     std::string locale;
     while (lines.Next(s.line)) {
-        if (s.line.encoding == LineEncoding::Bytes8 && s.line.bytes.find('\0') != std::string::npos) damaged_ = true;
+        if (s.line.encoding == LineEncoding::Bytes8 && s.line.view.find('\0') != std::string_view::npos) damaged_ = true;
         // A name across the cut of such a line would be missed in both pieces.
         if (s.line.overLong) {
             refusal_ = "too long";
@@ -547,8 +569,11 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
             any = true;
             // Past the cap nothing more is kept (the line is refused below).
             if (pseudonyms_.size() > kMaxOriginals) return;
-            const bool kept = kept_.count(canonical) != 0;
-            if (!kept) pseudonyms_.Add(kind, canonical);
+            // An original seen before is none of the kept ones (they are
+            // never added): the one lookup that finds it tells both.
+            const bool seen = pseudonyms_.Seen(kind, canonical);
+            const bool kept = !seen && kept_.count(canonical) != 0;
+            if (!kept && !seen) pseudonyms_.Add(kind, canonical);
             // Kept for the second pass with the place its pseudonym will be
             // in (null for a kept address), within the bound.
             if (spansKept_ && spans_.size() < kMaxKeptSpans) {
@@ -608,7 +633,7 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     // host name cannot be found, so nothing of the report is handed out.
     if (refusal_.empty() && sysinfoKeys >= 3 && !sysinfoLabel) refusal_ = locale.empty() ? "an unknown language" : locale;
 
-    std::set<std::string> known;
+    std::unordered_set<std::string> known;
     auto addName = [&](const std::string& name, PersonalKind kind, const std::string& canonical) {
         if (!known.insert(name).second) return;
         names_.push_back(Name{name, kind, canonical});
@@ -648,11 +673,12 @@ void Redactor::LearnLines(ByteSource& source, std::string_view bytes, bool recor
     }
 }
 
-bool Redactor::WriteLines(ByteSource& source, const std::function<bool(std::string_view)>& write, bool known) {
+bool Redactor::WriteLines(ByteSource& source, std::string_view memory,
+                          const std::function<bool(std::string_view)>& write, bool known) {
     if (!refusal_.empty()) return false;
     std::size_t lineNumber = 0;
     State s(options_.read);
-    Lines lines(source);
+    Lines lines(source, memory);
     // Learn kept where each line of these very bytes stands, its section's
     // text kind and whether it is structural or holds nothing: the lines are
     // taken from there, not split and copied again.
@@ -696,8 +722,7 @@ bool Redactor::WriteLines(ByteSource& source, const std::function<bool(std::stri
             structural = (r.flags & LineRecord::kStructural) != 0;
             // A line of ASCII that holds no name is not folded; one that
             // the first pass found nothing in either goes out as it is.
-            const bool ascii = line.encoding == LineEncoding::Bytes8 && IsAscii(line.view);
-            names = !ascii || search_.AnyAsciiFolded(line.view);
+            names = line.encoding != LineEncoding::Bytes8 || !search_.AsciiWithoutName(line.view);
             if (structural || (plainLines_[lineNumber] && !names)) {
                 ++lineNumber;
                 if (line.mark) out += line.encoding == LineEncoding::Utf16BE ? "\xFE\xFF" : "\xFF\xFE";
@@ -743,7 +768,8 @@ bool Redactor::WriteLines(ByteSource& source, const std::function<bool(std::stri
                 const Name& name = names_[n];
                 s.found.push_back(MakeReplacement(b, e, name.kind, name.replacement, name.unresolved));
             });
-            if (s.found.size() > before) KeepNamesIn(s.decoded, keptNames_, s.found, before, s.places);
+            if (s.found.size() > before)
+                KeepNamesIn(s.decoded, keptNames_, keptNames_.size(), s.found, before, s.places, s.nextFrom);
         }
         // The earliest, then the longest, of overlapping texts wins. Texts
         // found in order already (a line of one name a million times) are

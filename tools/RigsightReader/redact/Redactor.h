@@ -105,7 +105,7 @@ private:
     NameSearch search_;
     std::string refusal_;
     std::set<std::string> kept_;          // canonical kept addresses
-    std::vector<std::string> keptNames_;  // folded
+    NameSearch keptNames_;                // folded, each found where it stands
     bool damaged_ = false;                // an 8-bit line of the report holds a NUL byte
     // Set by Learn(bytes): the bytes it read, and per line whether ScanLine
     // found nothing in it.
@@ -130,8 +130,10 @@ private:
     static constexpr std::size_t kMaxKeptSpans = (std::size_t{64} << 20) / sizeof(Replacement);
     std::vector<Replacement> spans_;
     bool spansKept_ = false;
+    // bytes/memory: what source gives, when it is in memory (else empty).
     void LearnLines(ByteSource& source, std::string_view bytes, bool record);
-    bool WriteLines(ByteSource& source, const std::function<bool(std::string_view)>& write, bool known);
+    bool WriteLines(ByteSource& source, std::string_view memory, const std::function<bool(std::string_view)>& write,
+                    bool known);
 };
 
 // Whether two byte streams split into the same lines (count, encoding, line
