@@ -99,6 +99,17 @@ std::string CanonicalOfIpv6(const std::array<std::uint16_t, 8>& groups) {
     return CanonicalBytes(bytes, 16);
 }
 
+// The canonical forms of the pseudonyms a keyed hash gives: an IPv4
+// address of the documentation range for its class (host 1 to 254), a MAC
+// of the documentation block (last byte 0 to 255).
+std::array<std::uint8_t, 4> DocumentationIpv4(bool isPrivate, unsigned host) {
+    return {static_cast<std::uint8_t>(isPrivate ? 198 : 203), static_cast<std::uint8_t>(isPrivate ? 51 : 0),
+            static_cast<std::uint8_t>(isPrivate ? 100 : 113), static_cast<std::uint8_t>(host)};
+}
+std::array<std::uint8_t, 6> DocumentationMac(unsigned last) {
+    return {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
+}
+
 const char* NamePrefix(PersonalKind kind) {
     switch (kind) {
         case PersonalKind::UserName:
@@ -226,12 +237,8 @@ void Pseudonyms::Index::Insert(PersonalKind kind, std::string_view canonical, co
 }
 
 bool Pseudonyms::Add(PersonalKind kind, const std::string& canonical) {
-    const std::string* known = index_.Find(kind, canonical);
-    added_ = known == nullptr;
-    if (!added_) {
-        last_ = known;
-        return false;
-    }
+    if (Seen(kind, canonical)) return false;
+    added_ = true;
     pseudonyms_.emplace_back();
     index_.Insert(kind, canonical, &pseudonyms_.back());
     last_ = &pseudonyms_.back();
@@ -263,9 +270,7 @@ std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned at
             if (host <= 254) {
                 static_cast<void>(
                     std::snprintf(text, sizeof text, "%s.%u", isPrivate ? "198.51.100" : "203.0.113", host));
-                canonical = CanonicalIpv4(
-                    {static_cast<std::uint8_t>(isPrivate ? 198 : 203), static_cast<std::uint8_t>(isPrivate ? 51 : 0),
-                     static_cast<std::uint8_t>(isPrivate ? 100 : 113), static_cast<std::uint8_t>(host)});
+                canonical = CanonicalIpv4(DocumentationIpv4(isPrivate, host));
             } else if (host - 255 < 256 * 254) {
                 // Past 254 of a kind: the benchmarking range, also never routed.
                 std::uint32_t o = host - 255;
@@ -301,8 +306,8 @@ std::string Pseudonyms::Make(const Key& key, std::uint32_t& counter, unsigned at
             }
             char text[32];
             static_cast<void>(std::snprintf(text, sizeof text, "00-00-5E-00-53-%02X", last));
-            const std::uint8_t bytes[6] = {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
-            canonical = CanonicalBytes(bytes, 6);
+            const std::array<std::uint8_t, 6> bytes = DocumentationMac(last);
+            canonical = CanonicalBytes(bytes.data(), bytes.size());
             return text;
         }
         default: {
@@ -328,18 +333,15 @@ bool Pseudonyms::KeyedAllTaken(PersonalKind kind, bool isPrivate) const {
     std::string canonical;
     if (kind == PersonalKind::Ipv4Address) {
         for (unsigned host = 1; host <= 254; ++host) {
-            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(isPrivate ? 198 : 203),
-                                           static_cast<std::uint8_t>(isPrivate ? 51 : 0),
-                                           static_cast<std::uint8_t>(isPrivate ? 100 : 113),
-                                           static_cast<std::uint8_t>(host)};
-            if (taken_.count(CanonicalBytesInto(bytes, 4, canonical)) == 0) return false;
+            const std::array<std::uint8_t, 4> bytes = DocumentationIpv4(isPrivate, host);
+            if (taken_.count(CanonicalBytesInto(bytes.data(), bytes.size(), canonical)) == 0) return false;
         }
         return true;
     }
     if (kind == PersonalKind::MacAddress) {
         for (unsigned last = 0; last <= 255; ++last) {
-            const std::uint8_t bytes[6] = {0, 0, 0x5E, 0, 0x53, static_cast<std::uint8_t>(last)};
-            if (taken_.count(CanonicalBytesInto(bytes, 6, canonical)) == 0) return false;
+            const std::array<std::uint8_t, 6> bytes = DocumentationMac(last);
+            if (taken_.count(CanonicalBytesInto(bytes.data(), bytes.size(), canonical)) == 0) return false;
         }
         return true;
     }
