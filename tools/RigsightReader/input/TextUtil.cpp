@@ -121,6 +121,15 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
+std::string_view WithoutNuls(std::string_view text, std::string& room) {
+    if (text.find('\0') == std::string_view::npos) return text;
+    room.clear();
+    for (char c : text) {
+        if (c != '\0') room.push_back(c);
+    }
+    return room;
+}
+
 std::optional<std::int64_t> LeadingNumber(std::string_view text, std::size_t* used) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -32,6 +32,9 @@ ByteScan ScanBytes(std::string_view bytes);
 // Whether text holds a digit, ':' or '-': a line without any holds no
 // address and no MAC. One loop without early exits, as ScanBytes.
 bool HasDigitColonOrDash(std::string_view bytes);
+// Text without its NUL bytes, which the reading of 8-bit text skips as
+// damaged bytes: text itself when it holds none, else room.
+std::string_view WithoutNuls(std::string_view text, std::string& room);
 // A decimal number at the start of text (after blanks); the digits read go to used.
 std::optional<std::int64_t> LeadingNumber(std::string_view text, std::size_t* used = nullptr);
 // The first dotted IPv4 address in text, or empty.

@@ -269,13 +269,7 @@ public:
     // failure notice): such lines are left as they are. A NUL in an 8-bit
     // line is a damaged byte the reader skips, and so is it here.
     bool Structural(std::string_view text, LineEncoding encoding) {
-        if (encoding == LineEncoding::Bytes8 && text.find('\0') != std::string_view::npos) {
-            clean_.clear();
-            for (char c : text) {
-                if (c != '\0') clean_.push_back(c);
-            }
-            text = clean_;
-        }
+        if (encoding == LineEncoding::Bytes8) text = WithoutNuls(text, clean_);
         std::string_view trimmed = TrimRight(text);
         std::size_t dashes = SeparatorDashes(trimmed);
         if (state_ == 2 && dashes == dashes_) {

@@ -40,13 +40,7 @@ public:
         std::string_view text = shown;
         // A NUL in 8-bit text is a damaged byte: the page shows it, the
         // reading skips it.
-        if (line.encoding == LineEncoding::Bytes8 && line.nul && shown.find('\0') != std::string_view::npos) {
-            clean_.clear();
-            for (char c : shown) {
-                if (c != '\0') clean_.push_back(c);
-            }
-            text = clean_;
-        }
+        if (line.encoding == LineEncoding::Bytes8 && line.nul) text = WithoutNuls(shown, clean_);
         Process(line, shown, text, number, encoding);
     }
 
